@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace dibtest;
@@ -178,9 +179,10 @@ TEST_F(DibFile, ColourTableAreaIsZeroWhereTheFileEndsFirst) {
 
 TEST_F(DibFile, ABmpInsideALargerFileIsReadFromThePosition) {
     const Bytes bmpFile = MakeBmpFile(Picture{3, 2, 24});
-    Bytes container(1000, 0xEE);
-    container.insert(container.end(), bmpFile.begin(), bmpFile.end());
-    container.insert(container.end(), 300, 0xDD);
+    // Laid out by copying into place: GCC 12 at -O3 takes appending to a vector for a write past it.
+    Bytes container(1000 + bmpFile.size() + 300, 0xDD);
+    std::fill_n(container.begin(), 1000, 0xEE);
+    std::copy(bmpFile.begin(), bmpFile.end(), container.begin() + 1000);
     Put("container.bin", container);
 
     CFile file;
