@@ -107,6 +107,21 @@ for preset in "${PRESETS[@]}"; do
     fi
 done
 
+# One more build type than the presets' MinSizeRel: GCC at -O2 and -O3 warns where -Os does not (the
+# x86_64 compiler more than the i686 one), and every type must build with -Werror. Built only (no
+# tests), counted as one test.
+t0=$SECONDS
+echo "==== win64 Release: build only"
+if run cmake -S "$root" -B "$root/build/win64-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    --toolchain "$root/cmake/toolchain-mingw64.cmake" && run cmake --build "$root/build/win64-release"; then
+    ((total_passed += 1))
+    summary+=("$(printf '%-6s Release build passed  (%ds)' win64 $((SECONDS - t0)))")
+else
+    ((total_failed += 1))
+    summary+=("$(printf '%-6s Release build FAILED' win64)")
+    failures+=("win64: Release build")
+fi
+
 echo
 echo "==== Summary ($((SECONDS - started))s)"
 printf '%s\n' "${summary[@]}"
