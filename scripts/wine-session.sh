@@ -22,7 +22,7 @@ set -euo pipefail
 readonly HOST_WINE=/usr/lib/wine/wine64
 readonly HOST_WINESERVER=/usr/lib/wine/wineserver64
 readonly READY_MARK=.prefix-ready
-WINE64=$HOST_WINE
+WINE_PROGRAM=$HOST_WINE
 WINESERVER=$HOST_WINESERVER
 readonly START_TIMEOUT_S=60
 
@@ -107,14 +107,14 @@ create_prefix() {
     echo "wine-session: creating the Wine prefix $prefix"
     rm -rf "$prefix"
     mkdir -p "$prefix"
-    "$WINE64" wineboot -i </dev/null >/dev/null 2>&1
-    "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    "$WINE_PROGRAM" wineboot -i </dev/null >/dev/null 2>&1
+    "$WINE_PROGRAM" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         </dev/null >/dev/null 2>&1
-    "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f \
+    "$WINE_PROGRAM" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f \
         </dev/null >/dev/null 2>&1
     # Let the server write the registry out before the prefix counts as made.
     "$WINESERVER" -w
-    echo "$WINE64" >"$prefix/$READY_MARK"
+    echo "$WINE_PROGRAM" >"$prefix/$READY_MARK"
     echo "wine-session: prefix created in $((SECONDS - t0))s"
 }
 
@@ -124,8 +124,8 @@ ensure_prefix() {
     local prefix=$1 owner
     [[ -f $prefix/$READY_MARK ]] || { create_prefix "$prefix"; return; }
     owner=$(<"$prefix/$READY_MARK")
-    [[ $owner == "$WINE64" || ( -z $owner && $WINE64 == "$HOST_WINE" ) ]] ||
-        die "the prefix $prefix belongs to ${owner:-$HOST_WINE}, not to $WINE64"
+    [[ $owner == "$WINE_PROGRAM" || ( -z $owner && $WINE_PROGRAM == "$HOST_WINE" ) ]] ||
+        die "the prefix $prefix belongs to ${owner:-$HOST_WINE}, not to $WINE_PROGRAM"
 }
 
 cmd_stop() {
@@ -172,10 +172,10 @@ cmd_start() {
     # The persistent server; the first program then starts Wine's services and desktop on this
     # display, which is the slow part of a cold start.
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
-    "$WINE64" wineboot </dev/null >/dev/null 2>&1
+    "$WINE_PROGRAM" wineboot </dev/null >/dev/null 2>&1
     # Wine's desktop process starts with the first program that needs a desktop window; started
     # from a test, it would inherit that test's output pipe and keep its reader waiting.
-    "$WINE64" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
+    "$WINE_PROGRAM" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
 
     {
         echo "DISPLAY=$display"
@@ -194,7 +194,7 @@ cmd_prefix() {
 
 while (($#)); do
     case $1 in
-    --wine) (($# >= 2)) || die "--wine needs a program"; WINE64=$2; shift 2 ;;
+    --wine) (($# >= 2)) || die "--wine needs a program"; WINE_PROGRAM=$2; shift 2 ;;
     --wineserver) (($# >= 2)) || die "--wineserver needs a program"; WINESERVER=$2; shift 2 ;;
     *) break ;;
     esac
