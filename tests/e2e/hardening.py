@@ -11,8 +11,8 @@ import time
 from pathlib import Path
 from typing import Callable
 
-from harness import Session, Window, run_cases
-from launcher import face_origin, pointer, start_launcher, wait_for_faces
+from harness import Session, Window, run_cases, windows_path
+from launcher import hover, pointer, start_launcher
 from workflow import (DEMO_FILES, associate_txt_with_notepad, click_chooser_button, click_face, marker,
                       wait_chooser, wait_started)
 
@@ -97,10 +97,7 @@ def broken_sound_changes_nothing_but_the_sound(s: Session) -> None:
     for label, how in {**BROKEN, "a folder": folder}.items():
         process, window = start_with(s, "focus.wav", how)
         for button in ("install", "readme", "exit"):
-            x, y = face_origin(window, button)
-            pointer("mousemove", str(x + 80), str(y + 20))
-            pointer("mousemove", str(x + 81), str(y + 21))
-            wait_for_faces(s, window, {button: "hover"})
+            hover(s, window, button)
         assert_shows_only(s, window.pid, {"Setup"}, f"focus.wav {label}")
         pointer("click", "1")
         s.wait_exit(process, f"the launcher with focus.wav {label}, after Einde,")
@@ -184,7 +181,73 @@ def planted_system_programs_never_run(s: Session) -> None:
     marker().unlink(missing_ok=True)
 
 
+# Windows takes these from the system folder whatever lies beside a program (its KnownDLLs), and Wine's
+# loader, told to prefer native DLLs, does not: they are the system's to protect, not the program's.
+KNOWN_DLLS = {"advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "gdi32.dll",
+              "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll",
+              "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll",
+              "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll"}
+# Wine's own pieces that its user32 and C runtime bring in before the program's first instruction.
+WINE_LOAD_TIME = {"ntdll.dll", "kernelbase.dll", "win32u.dll", "ucrtbase.dll", "zlib1.dll", "version.dll"}
+# Loaded while the launcher runs, and the usual names planted next to installers.
+RUN_TIME = {"winmm.dll", "msacm32.dll", "mmdevapi.dll", "uxtheme.dll", "dwmapi.dll", "cryptbase.dll",
+            "comctl32.dll", "propsys.dll", "profapi.dll", "userenv.dll", "wininet.dll", "dbghelp.dll", "msi.dll"}
+
+
+def journey(s: Session, process, window: Window) -> None:
+    """Every button: the hover sound on each, the readme, the chooser and each installer it starts."""
+    for button in ("exit", "readme", "install"):
+        hover(s, window, button)
+    click_face(s, window, "readme")
+    viewer = s.wait_until("the text viewer", lambda: next(
+        (w for w in s.windows() if w.visible and w.image_name.lower() == "notepad.exe"), None))
+    s.close_window(viewer.hwnd, missing_ok=True)
+    click_face(s, window, "install")
+    chooser = wait_chooser(s)
+    for button in ("acrobat", "companionlink"):
+        click_chooser_button(s, chooser, button)
+    click_chooser_button(s, chooser, "desktop")
+    s.wait_exit(process, "the launcher, after Marlo Desktop Installeren,")
+    marker().unlink(missing_ok=True)
+
+
+def planted_dlls_are_never_loaded(s: Session) -> None:
+    """Canary DLLs under the name of every DLL the launcher loads while it runs lie beside Setup.exe
+    (its current folder too) and in Setup.exe.local, and Wine is told to prefer them to its own: the
+    whole journey loads none of them."""
+    associate_txt_with_notepad(s)
+    # Which DLLs a journey loads: read from the running launcher just before it ends.
+    process, window = start_launcher(s, files={n: demo(n) for n in DEMO_FILES})
+    click_face(s, window, "install")
+    wait_chooser(s)
+    loaded = {Path(m.replace("\\", "/")).name.lower() for m in s.modules(window.pid)}
+    s.key("Escape")
+    s.wait_exit(process, "the launcher, after Escape,")
+    planted = sorted(n for n in (loaded | RUN_TIME) - KNOWN_DLLS - WINE_LOAD_TIME if n.endswith(".dll"))
+    s.close()
+    s.processes.clear()
+    s.work_reset()
+
+    canary = Path(os.environ["E2E_CANARY"])
+    markers = s.work / "markers"
+    markers.mkdir()
+    files = {n: demo(n) for n in DEMO_FILES}
+    files.update({name: canary for name in planted})
+    files.update({f"Setup.exe.local/{name}": canary for name in planted})
+    overrides = ";".join(filter(None, [os.environ.get("WINEDLLOVERRIDES", ""),
+                                       ",".join(n[:-4] for n in planted) + "=n,b"]))
+    process, window = start_launcher(s, files=files, env={
+        "WINEDLLOVERRIDES": overrides, "CANARY_DIR": windows_path(markers), "STANDIN_CLOSE_AFTER_MS": "6000"})
+    journey(s, process, window)
+    loaded_by_launcher = sorted(m.name for m in markers.iterdir() if m.name.endswith(" in Setup.exe"))
+    if loaded_by_launcher:
+        raise AssertionError(f"the launcher loaded planted DLLs: {loaded_by_launcher} (planted: {planted})")
+    if not planted:
+        raise AssertionError("nothing was planted")
+
+
 CASES = {
+    "planted_dlls_are_never_loaded": planted_dlls_are_never_loaded,
     "planted_system_programs_never_run": planted_system_programs_never_run,
     "many_copies_at_once_leave_one_launcher": many_copies_at_once_leave_one_launcher,
     "broken_sound_changes_nothing_but_the_sound": broken_sound_changes_nothing_but_the_sound,

@@ -103,6 +103,7 @@ class Session:
         cd = self.work / "cd"
         cd.mkdir()
         for name, source in files.items():
+            (cd / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copyfile(source, cd / name)
         return cd
 
@@ -162,6 +163,11 @@ class Session:
         line = self._run_probe("workarea", hex(hwnd))
         return tuple(int(v) for v in line.strip().split("=", 1)[1].split(","))  # type: ignore[return-value]
 
+    def modules(self, pid: int) -> list[str]:
+        """The full path of every module loaded in a process."""
+        lines = self._run_probe("modules", str(pid)).splitlines()
+        return [line.split("=", 1)[1] for line in lines if line.startswith("module=")]
+
     def minimize(self, hwnd: int) -> None:
         self._run_probe("minimize", hex(hwnd))
 
@@ -200,9 +206,19 @@ class Session:
 
     def screenshot(self, label: str) -> Path:
         out = self.artifacts / f"{self.name}{'-' + label if label else ''}.png"
-        xwd = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True, timeout=30)
-        subprocess.run(["/usr/bin/convert", "xwd:-", f"png:{out}"], input=xwd.stdout, check=True, timeout=60)
+        subprocess.run(["/usr/bin/convert", "xwd:-", f"png:{out}"], input=grab_screen(), check=True, timeout=60)
         return out
+
+
+def grab_screen() -> bytes:
+    """The whole X screen as an xwd image. xwd now and then fails while a window is being unmapped
+    during the capture (seen as exit status 1): such a capture is taken again."""
+    for attempt in range(5):
+        result = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, timeout=30)
+        if result.returncode == 0:
+            return result.stdout
+        time.sleep(0.2)
+    raise AssertionError(f"xwd failed {attempt + 1} times: {result.stderr.decode(errors='replace')}")
 
 
 def run_cases(cases: dict[str, Callable[[Session], None]]) -> int:

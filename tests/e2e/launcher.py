@@ -13,7 +13,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from harness import Session, run_cases, windows_path
+from harness import Session, grab_screen, run_cases, windows_path
 
 FACE_LEFT = 266
 FACE_TOPS = {"install": 60, "readme": 198, "exit": 336}
@@ -44,7 +44,7 @@ class Screen:
     """One capture of the whole X screen."""
 
     def __init__(self) -> None:
-        xwd = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True, timeout=30).stdout
+        xwd = grab_screen()
         ppm = subprocess.run(["/usr/bin/convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, capture_output=True, check=True,
                              timeout=60).stdout
         header, self.pixels = self._split_ppm(ppm)
@@ -112,17 +112,18 @@ def face_origin(window, button: str) -> tuple[int, int]:
     return window.rect[0] + FACE_LEFT, window.rect[1] + FACE_TOPS[button]
 
 
-def wait_for_faces(s: Session, window, faces: dict[str, str]) -> None:
+def wait_for_faces(s: Session, window, faces: dict[str, str], timeout: float = 10) -> None:
     """Waits until every named button shows the named face (e.g. {"exit": "hover"})."""
     def shown() -> bool:
         screen = Screen()
         return all(not mismatches(screen, face_origin(window, b), art(f"{b}_{f}.bmp")) for b, f in faces.items())
     try:
-        s.wait_until(f"the faces {faces}", shown, timeout=10)
+        s.wait_until(f"the faces {faces}", shown, timeout=timeout)
     except AssertionError:
         screen = Screen()
         details = {b: mismatches(screen, face_origin(window, b), art(f"{b}_{f}.bmp"))[:3] for b, f in faces.items()}
-        raise AssertionError(f"the buttons do not show {faces}: {details}") from None
+        picture = s.screenshot("faces")
+        raise AssertionError(f"the buttons do not show {faces} (see {picture.name}): {details}") from None
 
 
 def shows_background_and_faces(s: Session) -> None:
@@ -142,6 +143,45 @@ def shows_background_and_faces(s: Session) -> None:
     s.wait_exit(process, "the launcher, after Escape,")
 
 
+HOVER_TRIES = 5
+
+
+def hover(s: Session, window, button: str, faces: dict[str, str] | None = None) -> None:
+    """Puts the pointer on a button and waits until it shows its hover face (and the other buttons the
+    faces given). A pointer move that reaches the window before it takes input is lost, so the pointer
+    moves again, a pixel further, while the face has not come; a second move on a hovered button
+    changes nothing."""
+    for attempt in range(HOVER_TRIES):
+        now = s.window(window.hwnd)
+        if now is None:
+            raise AssertionError(f"the launcher window {window.hwnd:#x} is gone")
+        if now.rect != window.rect:
+            raise AssertionError(f"the launcher moved from {window.rect} to {now.rect}")
+        x, y = face_origin(window, button)
+        pointer("mousemove", str(x + 80 + attempt % 2), str(y + 20))
+        try:
+            wait_for_faces(s, window, {button: "hover", **(faces or {})}, timeout=3)
+            return
+        except AssertionError as failure:
+            if attempt == HOVER_TRIES - 1:
+                raise AssertionError(f"{failure}; launcher windows: {s.windows(prop='Setup')}") from None
+
+
+def open_context_menu(s: Session, window) -> None:
+    """A right click on the launcher's background, again if the menu has not come (a click that reaches
+    the window before it takes input is lost)."""
+    def menu():
+        return next((w for w in s.windows() if w.visible and w.pid == window.pid and w.hwnd != window.hwnd), None)
+    for attempt in range(3):
+        pointer("click", "3")
+        try:
+            s.wait_until("the context menu", menu, timeout=5)
+            return
+        except AssertionError:
+            if attempt == 2:
+                raise
+
+
 def assert_centred_in_work_area(s: Session, window) -> None:
     left, top, right, bottom = s.work_area(window.hwnd)
     wl, wt, wr, wb = window.rect
@@ -158,10 +198,7 @@ def every_face_of_every_button(s: Session) -> None:
     process, window = start_launcher(s)
     for button in BUTTONS:
         others = {b: "normal" for b in BUTTONS if b != button}
-        x, y = face_origin(window, button)
-        pointer("mousemove", str(x + 80), str(y + 20))
-        pointer("mousemove", str(x + 81), str(y + 21))
-        wait_for_faces(s, window, {button: "hover", **others})
+        hover(s, window, button, others)
         pointer("mousedown", "1")
         wait_for_faces(s, window, {button: "pressed", **others})
         pointer("mousemove", str(window.rect[0] + 40), str(window.rect[1] + 40))
@@ -181,23 +218,15 @@ def entering_a_button_resets_each_other(s: Session) -> None:
         for second in BUTTONS:
             if first == second:
                 continue
-            x, y = face_origin(window, first)
-            pointer("mousemove", str(x + 80), str(y + 20))
-            pointer("mousemove", str(x + 81), str(y + 21))
-            wait_for_faces(s, window, {first: "hover"})
+            hover(s, window, first)
             # The context menu takes the capture: the button keeps its hover face meanwhile.
-            pointer("click", "3")
-            s.wait_until("the context menu", lambda: next(
-                (w for w in s.windows() if w.visible and w.pid == window.pid and w.hwnd != window.hwnd), None))
+            open_context_menu(s, window)
             s.key("Escape")
             s.wait_until("the context menu closed", lambda: not any(
                 w.visible and w.pid == window.pid and w.hwnd != window.hwnd for w in s.windows()))
             wait_for_faces(s, window, {first: "hover"})
-            x, y = face_origin(window, second)
-            pointer("mousemove", str(x + 80), str(y + 20))
-            pointer("mousemove", str(x + 81), str(y + 21))
             third = next(b for b in BUTTONS if b not in (first, second))
-            wait_for_faces(s, window, {second: "hover", first: "normal", third: "normal"})
+            hover(s, window, second, {first: "normal", third: "normal"})
             # Leave the button, so the next round starts from rest.
             pointer("mousemove", str(window.rect[0] + 40), str(window.rect[1] + 40))
             wait_for_faces(s, window, {second: "normal"})
@@ -239,8 +268,7 @@ def faces_follow_the_pointer_and_exit_quits(s: Session) -> None:
     exit_x, exit_y = face_origin(window, "exit")
     wait_for_faces(s, window, {"exit": "normal"})
 
-    pointer("mousemove", str(exit_x + 80), str(exit_y + 20))
-    wait_for_faces(s, window, {"exit": "hover", "readme": "normal"})
+    hover(s, window, "exit", {"readme": "normal"})
     pointer("mousedown", "1")
     wait_for_faces(s, window, {"exit": "pressed"})
     # Released on the button: the exit action posts the quit message and the program ends.
@@ -252,11 +280,10 @@ def moving_between_buttons_resets_the_other(s: Session) -> None:
     process, window = start_launcher(s)
     exit_x, exit_y = face_origin(window, "exit")
     readme_x, readme_y = face_origin(window, "readme")
-    pointer("mousemove", str(exit_x + 80), str(exit_y + 20))
-    wait_for_faces(s, window, {"exit": "hover"})
+    hover(s, window, "exit")
+    # The first move onto the other button leaves the first one (it holds the capture); the next enters.
     pointer("mousemove", str(readme_x + 80), str(readme_y + 20))
-    pointer("mousemove", str(readme_x + 81), str(readme_y + 21))
-    wait_for_faces(s, window, {"exit": "normal", "readme": "hover"})
+    hover(s, window, "readme", {"exit": "normal"})
     # A press dragged off the button and released elsewhere does nothing.
     pointer("mousedown", "1")
     wait_for_faces(s, window, {"readme": "pressed"})
@@ -280,9 +307,7 @@ def planted_sound_library_is_never_loaded(s: Session) -> None:
         files={"winmm.dll": Path(os.environ["PLANTED_WINMM"])},
         env={"WINEDLLOVERRIDES": overrides, "PLANTED_WINMM_MARKER": windows_path(marker)},
     )
-    exit_x, exit_y = face_origin(window, "exit")
-    pointer("mousemove", str(exit_x + 80), str(exit_y + 20))
-    wait_for_faces(s, window, {"exit": "hover"})
+    hover(s, window, "exit")
     # The sound plays on the same thread before the next key is handled: once Esc has ended the
     # program, the library has been loaded for it.
     s.key("Escape")

@@ -6,6 +6,7 @@
  *   probe children HWND                          one line per child window, with its control id
  *   probe close HWND                             posts WM_CLOSE to a window
  *   probe workarea HWND                          the work area of the monitor that holds the window
+ *   probe modules PID                            the full path of every module loaded in a process
  *
  * A window line is tab-separated key=value pairs:
  *   hwnd=0x... pid=N id=N visible=0|1 enabled=0|1 iconic=0|1 foreground=0|1 rect=L,T,R,B prop=0x...
@@ -15,6 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+#include <psapi.h>
 
 struct Filter {
     const char* title; /* NULL: any title */
@@ -138,6 +140,22 @@ int main(int argc, char** argv) {
             printf("rect=%ld,%ld,%ld,%ld\n", info.rcWork.left, info.rcWork.top, info.rcWork.right,
                    info.rcWork.bottom);
         }
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "modules") == 0) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, strtoul(argv[2], NULL, 10));
+        HMODULE modules[512];
+        DWORD bytes = 0;
+        if (!process || !EnumProcessModules(process, modules, sizeof modules, &bytes)) {
+            fprintf(stderr, "probe: cannot list the modules of process %s\n", argv[2]);
+            return 1;
+        }
+        for (DWORD i = 0; i < bytes / sizeof modules[0] && i < 512; i++) {
+            char path[MAX_PATH];
+            if (GetModuleFileNameExA(process, modules[i], path, sizeof path))
+                printf("module=%s\n", path);
+        }
+        CloseHandle(process);
         return 0;
     }
     return usage();

@@ -14,7 +14,8 @@ import sys
 from pathlib import Path
 
 from harness import Session, Window, run_cases, windows_path
-from launcher import Screen, face_origin, pointer, start_launcher, wait_for_faces
+from launcher import Screen, hover, open_context_menu, pointer, start_launcher
+from single_instance import wait_for_focus
 
 CHOOSER_TITLE = "Kies een optie"
 CHOOSER_BUTTONS = {
@@ -51,10 +52,7 @@ def click(x: int, y: int) -> None:
 
 def click_face(s: Session, window: Window, button: str) -> None:
     """A press and release on one of the launcher's pictures, once it shows its hover face."""
-    x, y = face_origin(window, button)
-    pointer("mousemove", str(x + 80), str(y + 20))
-    pointer("mousemove", str(x + 81), str(y + 21))
-    wait_for_faces(s, window, {button: "hover"})
+    hover(s, window, button)
     pointer("click", "1")
 
 
@@ -212,6 +210,7 @@ def acrobat_and_companionlink_start_and_the_chooser_stays(s: Session) -> None:
 
 def context_menu_install_opens_the_chooser(s: Session) -> None:
     process, window, cd = start_from_demo_cd(s)
+    wait_for_focus(s, window)
     s.key("shift+F10")
     s.key("i")
     wait_chooser(s)
@@ -222,6 +221,7 @@ def context_menu_install_opens_the_chooser(s: Session) -> None:
 def context_menu_readme_opens_the_viewer(s: Session) -> None:
     associate_txt_with_notepad(s)
     process, window, cd = start_from_demo_cd(s)
+    wait_for_focus(s, window)
     s.key("shift+F10")
     s.key("l")
     shown = wait_viewer(s)
@@ -233,11 +233,8 @@ def context_menu_readme_opens_the_viewer(s: Session) -> None:
 
 def context_menu_exit_ends_the_program(s: Session) -> None:
     process, window, cd = start_from_demo_cd(s)
-    x, y = window.rect[0] + 60, window.rect[1] + 60
-    pointer("mousemove", str(x), str(y))
-    pointer("click", "3")
-    s.wait_until("the context menu", lambda: next((w for w in s.windows() if w.visible and w.pid == window.pid
-                                                   and w.hwnd != window.hwnd), None))
+    pointer("mousemove", str(window.rect[0] + 60), str(window.rect[1] + 60))
+    open_context_menu(s, window)
     s.key("e")
     s.wait_exit(process, "the launcher, after Einde in the context menu,")
 
