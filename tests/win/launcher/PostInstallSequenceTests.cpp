@@ -44,12 +44,19 @@ public:
     void Fire(UINT_PTR id) { SendMessage(WM_TIMER, id, 0); }
     // Whether the timer was armed (it is killed by asking).
     bool TakeTimer(UINT_PTR id) { return KillTimer(id) != FALSE; }
+    // Each time the window was enabled or disabled, and whether the restart prompt was up then.
+    std::vector<std::string> enables;
 
 protected:
     BOOL OnInitDialog() override {
         const BOOL result = CComponentDialog::OnInitDialog();
         PostMessage(kRunScript);
         return result;
+    }
+    LRESULT OnEnableMessage(WPARAM wParam, LPARAM) {
+        const bool prompt = ::FindWindowA("#32770", "Herstarten") != nullptr;
+        enables.push_back(std::string(wParam ? "enabled" : "disabled") + (prompt ? " with the prompt" : ""));
+        return Default();
     }
     LRESULT OnRunScript(WPARAM, LPARAM) {
         if (m_script)
@@ -65,6 +72,7 @@ private:
 
 BEGIN_MESSAGE_MAP(SequenceChooser, CComponentDialog)
 ON_MESSAGE(kRunScript, OnRunScript)
+ON_MESSAGE(WM_ENABLE, OnEnableMessage)
 END_MESSAGE_MAP()
 
 void RunChooser(std::function<void(SequenceChooser&)> script) {
@@ -758,15 +766,20 @@ TEST(RestartPrompt, OkRestartsThroughTheSeamCancelDoesNothingAndTheChooserStays)
         PromptAnswerer answerer(c.answer);
         TimerAndSleepRecorder timers;
         bool chooserOpen = false, chooserEnabled = false;
+        std::vector<std::string> enables;
         RunChooser([&](SequenceChooser& d) {
             d.EnableWindow(FALSE); // the prompt enables the chooser, which stays enabled after it
+            d.enables.clear();
             d.Fire(timerOsUpdate);
+            enables = d.enables;
             chooserOpen = ::IsWindowVisible(d.m_hWnd) != FALSE;
             chooserEnabled = ::IsWindowEnabled(d.m_hWnd) != FALSE;
         });
         EXPECT_EQ(answerer.prompt().shown, 1) << c.answer;
         EXPECT_EQ(answerer.prompt().text, kPromptText) << c.answer;
         EXPECT_TRUE(answerer.prompt().ownedByChooser) << c.answer;
+        ASSERT_FALSE(enables.empty()) << c.answer;
+        EXPECT_EQ(enables.front(), "enabled") << c.answer << ": enabled before the prompt";
         EXPECT_EQ(programs.calls, c.calls) << c.answer;
         EXPECT_TRUE(timers.timers.empty()) << c.answer << ": the sequence ends at the prompt";
         EXPECT_TRUE(chooserOpen) << c.answer;
