@@ -10,6 +10,8 @@ struct CProgramCalls {
     BOOL(WINAPI* pfnCreateProcess)
     (LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR, LPSTARTUPINFOA,
      LPPROCESS_INFORMATION);
+    // Restarts or shuts down Windows as ExitWindowsEx does (flags such as EWX_REBOOT, and a reason).
+    BOOL(WINAPI* pfnRestartWindows)(UINT uFlags, DWORD dwReason);
 };
 
 // The calls in force, and the real ones.
@@ -26,3 +28,6 @@ BOOL AfxCreateProcess(LPCSTR lpApplicationName, LPSTR lpCommandLine,
                       BOOL bInheritHandles, DWORD dwCreationFlags, LPVOID lpEnvironment,
                       LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
                       LPPROCESS_INFORMATION lpProcessInformation);
+// The real one first enables the shutdown privilege of this process's token, which ExitWindowsEx
+// needs on every NT-based Windows; FALSE when either step fails.
+BOOL AfxRestartWindows(UINT uFlags, DWORD dwReason);

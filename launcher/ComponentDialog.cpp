@@ -6,11 +6,6 @@ namespace {
 const char kMarkerFile[] = "C:\\Zelto.dat";
 constexpr BYTE kIconSize = 32;
 
-// Starts a program of the CD by its bare name; nothing waits for it and no failure is shown.
-void StartProgram(LPCSTR pszFile) {
-    AfxShellExecute(nullptr, "open", pszFile, nullptr, nullptr, SW_SHOW);
-}
-
 // Creates the marker empty, or truncates it to zero bytes. A marker that cannot be made (no drive C:,
 // a read-only medium, no rights, a folder of that name) must not keep the installer from starting.
 void CreateEmptyMarker() {
@@ -58,13 +53,13 @@ BOOL CComponentDialog::OnInitDialog() {
 
 void CComponentDialog::OnInstallDesktop() {
     CreateEmptyMarker();
-    StartProgram("Marlo.exe");
+    StartCdProgram("Marlo.exe");
     // Queued, so the installer has been started before the chooser begins to close.
     PostMessage(WM_CLOSE);
 }
 
 void CComponentDialog::OnInstallAcrobat() {
-    StartProgram("acrobat.exe");
+    StartCdProgram("acrobat.exe");
 }
 
 void CComponentDialog::OnExit() {
@@ -72,18 +67,20 @@ void CComponentDialog::OnExit() {
 }
 
 void CComponentDialog::OnInstallCompanionLink() {
-    StartProgram("CompLink.exe");
+    StartCdProgram("CompLink.exe");
 }
 
 void CComponentDialog::OnConvertDatabase() {
-    StartProgram("DataMover.exe");
+    StartCdProgram("DataMover.exe");
 }
 
 void CComponentDialog::OnUpdateOs() {
-    StartProgram("RomFlash.exe");
+    StartCdProgram("RomFlash.exe");
 }
 
-void CComponentDialog::OnTimer(UINT_PTR) {}
+void StartCdProgram(LPCSTR pszFile) {
+    AfxShellExecute(nullptr, "open", pszFile, nullptr, nullptr, SW_SHOW);
+}
 
 void ShowComponentChooser() {
     CComponentDialog dlg;

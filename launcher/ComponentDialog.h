@@ -13,10 +13,23 @@ enum SequenceMode : int {
     seqMigrate = 2,
 };
 
+// The chooser's timers, one per step of the post-install sequence; each fires once.
+enum SequenceTimer : UINT_PTR {
+    timerInstaller = 0,
+    timerConverter = 1,
+    timerUninstaller = 2,
+    timerOsUpdate = 3,
+};
+
 class CComponentDialog : public CDialog {
 public:
     explicit CComponentDialog(CWnd* pParent = nullptr);
     ~CComponentDialog() override;
+
+    // Sets the mode and arms the first step of the post-install sequence on the open chooser, to run
+    // once the suite's installer has been started. No screen calls it. FALSE when the chooser has no
+    // window (the timer would not be the chooser's).
+    BOOL StartPostInstallSequence(SequenceMode nMode);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -30,6 +43,14 @@ protected:
     void OnUpdateOs();
     void OnTimer(UINT_PTR nIDEvent);
 
+    // The steps of the post-install sequence (PostInstallSequence.cpp), one per timer.
+    void OnInstallerTimer();
+    void OnConverterTimer();
+    void OnUninstallerTimer();
+    void OnOsUpdateTimer();
+    // Asks for a restart on the chooser; OK restarts Windows. The sequence ends here either way.
+    void PromptRestart();
+
     SequenceMode m_nSequenceMode = seqRestartOnly;
     CIconButton m_btnCompanionLink;
     CIconButton m_btnConvert;
@@ -40,6 +61,10 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// Starts a program of the CD by its bare name through the shell; nothing waits for it and no failure
+// is shown.
+void StartCdProgram(LPCSTR pszFile);
 
 // Runs the chooser modally (the launcher, the application's main window, owns it and is disabled
 // meanwhile), then closes the launcher, which ends the program.

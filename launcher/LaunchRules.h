@@ -12,3 +12,24 @@ using LeadByteTest = bool (*)(unsigned char c);
 // and a blank and the file name are appended. Without a placeholder the whole command stays.
 // "notepad.exe \"%1\" /p" -> "notepad.exe readme.txt"; "viewer" -> "viewer readme.txt".
 std::string AssociationCommandLine(std::string_view command, std::string_view file, LeadByteTest isLeadByte);
+
+// The path a folder is renamed to once the older suite has been removed: "1.0 " goes in front of its
+// last component (what follows the last backslash), and the parent part stays as it is. Any length.
+// "C:\Apps\Suite" -> "C:\Apps\1.0 Suite"; "Suite" -> "1.0 Suite"; "C:\Apps\Suite\" -> "C:\Apps\Suite\1.0 ".
+std::string MakeOldFolderPath(std::string_view path);
+
+// Tells whether a path names an existing file (not a folder).
+using FileExistsTest = bool (*)(const std::string& path);
+
+// The program an uninstall command line from the registry means, as a full path, or "" when no
+// program qualifies. The command is never handed to the system's own search, which would try
+// "C:\Program.exe" for an unquoted "C:\Program Files\...", or look for a bare name beside the
+// launcher, on the disc:
+// - a first token in double quotes is the program;
+// - otherwise the program is the shortest prefix that ends at a blank (or at the end), ends in ".exe"
+//   and names an existing file;
+// - a bare file name (no folder in it) is looked up in systemFolder only; any other path must be
+//   absolute ("X:\..." or "\\server\..."): a relative one would resolve against the disc.
+// Leading blanks are skipped. The program must name an existing file in every case.
+std::string UninstallProgramPath(std::string_view command, std::string_view systemFolder,
+                                 FileExistsTest fileExists);

@@ -5,6 +5,12 @@
  * Built once per program; STANDIN_ID picks the row of kPrograms. The window title is the one the
  * post-install sequence waits on, where it waits on one.
  *
+ * Built with STANDIN_ID -1 it is TitleWindow.exe, which shows whatever windows the tests need:
+ *   TitleWindow.exe [--delete-key SUBKEY] TITLE MS [TITLE MS]...
+ * shows one top-level window per TITLE at once, closes each after its MS milliseconds and ends when
+ * all are closed. --delete-key first deletes HKEY_CURRENT_USER\SUBKEY with all it holds, as an
+ * uninstaller removes its settings. Unusable arguments show nothing; the line is logged all the same.
+ *
  * Log line (tab-separated, CRLF): file name of this executable, its arguments, its current directory.
  * The log is %STANDIN_LOG% when set, else standin.log in %TEMP%.
  * STANDIN_CLOSE_AFTER_MS=n closes the window by itself after n milliseconds. */
@@ -15,6 +21,7 @@
 #ifndef STANDIN_ID
 #error "STANDIN_ID must name the program this build stands in for"
 #endif
+#define STANDIN_FROM_ARGS (STANDIN_ID < 0)
 
 struct Program {
     const char* title;
@@ -89,23 +96,29 @@ static void write_log_line(void) {
     free(line);
 }
 
+static int g_open_windows;
+
 static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: {
-        const struct Program* program = &kPrograms[STANDIN_ID];
+        const CREATESTRUCTA* create = (const CREATESTRUCTA*)lParam;
+        const char* say = create->lpCreateParams ? (const char*)create->lpCreateParams
+                                                 : kPrograms[STANDIN_FROM_ARGS ? 0 : STANDIN_ID].text;
         HFONT font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
-        HWND text = CreateWindowA("STATIC", program->text, WS_CHILD | WS_VISIBLE, 12, 12, kWidth - 40, 70,
-                                  hwnd, NULL, NULL, NULL);
+        HWND text = CreateWindowA("STATIC", say, WS_CHILD | WS_VISIBLE, 12, 12, kWidth - 40, 70, hwnd, NULL,
+                                  NULL, NULL);
         HWND button =
             CreateWindowA("BUTTON", "Sluiten", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                           kWidth - 120, kHeight - 80, 90, 26, hwnd, (HMENU)kIdClose, NULL, NULL);
         SendMessageA(text, WM_SETFONT, (WPARAM)font, FALSE);
         SendMessageA(button, WM_SETFONT, (WPARAM)font, FALSE);
 
-        char delay[16];
-        DWORD n = GetEnvironmentVariableA("STANDIN_CLOSE_AFTER_MS", delay, sizeof delay);
-        if (n > 0 && n < sizeof delay)
-            SetTimer(hwnd, kTimerClose, (UINT)strtoul(delay, NULL, 10), NULL);
+        if (!STANDIN_FROM_ARGS) {
+            char delay[16];
+            DWORD n = GetEnvironmentVariableA("STANDIN_CLOSE_AFTER_MS", delay, sizeof delay);
+            if (n > 0 && n < sizeof delay)
+                SetTimer(hwnd, kTimerClose, (UINT)strtoul(delay, NULL, 10), NULL);
+        }
         return 0;
     }
     case WM_TIMER:
@@ -117,11 +130,43 @@ static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
             DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        if (--g_open_windows == 0)
+            PostQuitMessage(0);
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+}
+
+static HWND show_window(HINSTANCE instance, const char* title, const char* text, int place, int show) {
+    HWND hwnd = CreateWindowA(
+        "MarloCdStandIn", title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+        kCascade * (place + 1), kCascade * (place + 1), kWidth, kHeight, NULL, NULL, instance, (LPVOID)text);
+    if (hwnd) {
+        g_open_windows++;
+        ShowWindow(hwnd, show);
+        UpdateWindow(hwnd);
+    }
+    return hwnd;
+}
+
+/* TitleWindow.exe: the windows named on the command line. Returns how many it shows. */
+static int show_windows_from_args(HINSTANCE instance, int show) {
+    int i = 1;
+    if (__argc >= 3 && strcmp(__argv[1], "--delete-key") == 0) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, __argv[2]);
+        RegDeleteKeyA(HKEY_CURRENT_USER, __argv[2]);
+        i = 3;
+    }
+    int shown = 0;
+    for (; i + 1 < __argc; i += 2) {
+        HWND hwnd = show_window(instance, __argv[i], __argv[i], shown, show);
+        if (!hwnd)
+            continue;
+        SetTimer(hwnd, kTimerClose, (UINT)strtoul(__argv[i + 1], NULL, 10), NULL);
+        shown++;
+    }
+    return shown;
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int show) {
@@ -137,18 +182,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int sh
     wc.lpszClassName = "MarloCdStandIn";
     RegisterClassA(&wc);
 
-    HWND hwnd =
-        CreateWindowA(wc.lpszClassName, kPrograms[STANDIN_ID].title,
-                      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, kCascade * (STANDIN_ID + 1),
-                      kCascade * (STANDIN_ID + 1), kWidth, kHeight, NULL, NULL, instance, NULL);
-    if (!hwnd)
+    if (STANDIN_FROM_ARGS) {
+        if (show_windows_from_args(instance, show) == 0)
+            return 0;
+    } else if (!show_window(instance, kPrograms[STANDIN_FROM_ARGS ? 0 : STANDIN_ID].title, NULL, STANDIN_ID,
+                            show)) {
         return 1;
-    ShowWindow(hwnd, show);
-    UpdateWindow(hwnd);
+    }
 
     MSG msg;
     while (GetMessageA(&msg, NULL, 0, 0) > 0) {
-        if (!IsDialogMessageA(hwnd, &msg)) {
+        if (!IsDialogMessageA(msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : NULL, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }

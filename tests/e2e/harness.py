@@ -179,6 +179,10 @@ class Session:
             if not missing_ok:
                 raise
 
+    def post(self, hwnd: int, message: int, wparam: int = 0, lparam: int = 0) -> None:
+        """Posts a message to a window from another process, as a test probe would."""
+        self._run_probe("post", hex(hwnd), str(message), str(wparam), str(lparam))
+
     # Waiting
 
     def wait_until(self, what: str, condition: Callable[[], Optional[T]], timeout: float = WINDOW_TIMEOUT_S) -> T:

@@ -7,6 +7,7 @@
  *   probe close HWND                             posts WM_CLOSE to a window
  *   probe workarea HWND                          the work area of the monitor that holds the window
  *   probe modules PID                            the full path of every module loaded in a process
+ *   probe post HWND MSG WPARAM LPARAM            posts a message to a window (numbers: decimal or 0x...)
  *
  * A window line is tab-separated key=value pairs:
  *   hwnd=0x... pid=N id=N visible=0|1 enabled=0|1 iconic=0|1 foreground=0|1 rect=L,T,R,B prop=0x...
@@ -83,9 +84,16 @@ static HWND parse_hwnd(const char* text) {
 
 static int usage(void) {
     fputs("usage: probe windows [--title TEXT] [--prop NAME] | foreground | minimize|children|close|workarea "
-          "HWND\n",
+          "HWND | post HWND MSG WPARAM LPARAM\n",
           stderr);
     return 2;
+}
+
+/* A whole number as text, decimal or 0x...; FALSE for anything else. */
+static BOOL parse_number(const char* text, ULONG_PTR* value) {
+    char* end;
+    *value = (ULONG_PTR)strtoull(text, &end, 0);
+    return *text != '\0' && *end == '\0';
 }
 
 int main(int argc, char** argv) {
@@ -156,6 +164,22 @@ int main(int argc, char** argv) {
                 printf("module=%s\n", path);
         }
         CloseHandle(process);
+        return 0;
+    }
+    if (argc == 6 && strcmp(argv[1], "post") == 0) {
+        HWND hwnd = parse_hwnd(argv[2]);
+        ULONG_PTR msg, wparam, lparam;
+        if (!parse_number(argv[3], &msg) || !parse_number(argv[4], &wparam) ||
+            !parse_number(argv[5], &lparam))
+            return usage();
+        if (!hwnd || !IsWindow(hwnd)) {
+            fprintf(stderr, "probe: no window %s\n", argv[2]);
+            return 1;
+        }
+        if (!PostMessageA(hwnd, (UINT)msg, (WPARAM)wparam, (LPARAM)lparam)) {
+            fprintf(stderr, "probe: PostMessage failed (%lu)\n", GetLastError());
+            return 1;
+        }
         return 0;
     }
     return usage();

@@ -57,3 +57,122 @@ TEST_P(AssociationCommand, IsCutAtThePlaceholderAndGetsTheFile) {
 INSTANTIATE_TEST_SUITE_P(Table, AssociationCommand, testing::ValuesIn(kCases));
 
 } // namespace
+
+namespace {
+
+struct FolderCase {
+    const char* path;
+    const char* expected;
+};
+
+const FolderCase kFolderCases[] = {
+    {"C:\\Apps\\Suite", "C:\\Apps\\1.0 Suite"},
+    {"Suite", "1.0 Suite"},
+    {"C:\\Apps\\Suite\\", "C:\\Apps\\Suite\\1.0 "},
+    {"", "1.0 "},
+    {"C:\\", "C:\\1.0 "},
+    {"\\\\server\\share\\Zelto Desktop", "\\\\server\\share\\1.0 Zelto Desktop"},
+    {"C:/Apps/Suite", "1.0 C:/Apps/Suite"}, // only a backslash separates components
+};
+
+TEST(MakeOldFolderPath, PutsTheVersionBeforeTheLastComponent) {
+    for (const FolderCase& c : kFolderCases)
+        EXPECT_EQ(MakeOldFolderPath(c.path), c.expected) << c.path;
+}
+
+TEST(MakeOldFolderPath, HasNoLengthLimit) {
+    const std::string longName(300, 'n');
+    const std::string longParent = "C:\\" + std::string(400, 'p') + "\\";
+    const struct {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {std::string(95, 'a'), "1.0 " + std::string(95, 'a')},
+        {std::string(96, 'a'), "1.0 " + std::string(96, 'a')},
+        {"C:\\Apps\\" + longName, "C:\\Apps\\1.0 " + longName},
+        {longParent + "Suite", longParent + "1.0 Suite"},
+        {longParent + longName, longParent + "1.0 " + longName},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeOldFolderPath(c.path), c.expected) << c.path.size() << " characters";
+}
+
+// The files of a small Windows machine whose disc holds planted programs.
+bool ExistsOnTestMachine(const std::string& path) {
+    static const char* const kFiles[] = {
+        "C:\\Program Files\\Zelto\\uninst.exe",
+        "C:\\Program.exe",
+        "C:\\WINDOWS\\system32\\MsiExec.exe",
+        "C:\\WINDOWS\\system32\\rundll32.exe",
+        "C:\\WINDOWS\\IsUninst.exe",
+        "C:\\My.exe Tools\\remove.exe",
+        "C:\\Zelto\\uninst",
+        "C:\\Zelto\\UNINST.EXE",
+        "\\\\server\\share\\uninst.exe",
+    };
+    for (const char* file : kFiles)
+        if (path == file)
+            return true;
+    return false;
+}
+
+struct UninstallCase {
+    const char* name;
+    const char* command;
+    const char* expected; // "" : nothing is started
+};
+
+const UninstallCase kUninstallCases[] = {
+    {"unquoted path with blanks skips C:\\Program.exe", "C:\\Program Files\\Zelto\\uninst.exe /x",
+     "C:\\Program Files\\Zelto\\uninst.exe"},
+    {"quoted path", "\"C:\\Program Files\\Zelto\\uninst.exe\" /x", "C:\\Program Files\\Zelto\\uninst.exe"},
+    {"quoted path without arguments", "\"C:\\Program Files\\Zelto\\uninst.exe\"",
+     "C:\\Program Files\\Zelto\\uninst.exe"},
+    {"bare name from the system folder", "MsiExec.exe /X{6B1C4D2E-0000-4C3A-9F00-000000000001}",
+     "C:\\WINDOWS\\system32\\MsiExec.exe"},
+    {"quoted bare name from the system folder", "\"MsiExec.exe\" /X{1}",
+     "C:\\WINDOWS\\system32\\MsiExec.exe"},
+    {"upper-case extension", "C:\\Zelto\\UNINST.EXE /x", "C:\\Zelto\\UNINST.EXE"},
+    {"classic uninstaller with a quoted log",
+     "C:\\WINDOWS\\IsUninst.exe -f\"C:\\Program Files\\Zelto\\DeIsL1.isu\"", "C:\\WINDOWS\\IsUninst.exe"},
+    {"a folder name ending in .exe that is no file", "C:\\My.exe Tools\\remove.exe /s",
+     "C:\\My.exe Tools\\remove.exe"},
+    {"the shortest existing .exe prefix wins", "C:\\Program.exe Files\\Zelto\\uninst.exe", "C:\\Program.exe"},
+    {"leading blanks", "   C:\\Program Files\\Zelto\\uninst.exe", "C:\\Program Files\\Zelto\\uninst.exe"},
+    {"tab as a blank", "C:\\WINDOWS\\IsUninst.exe\t/s", "C:\\WINDOWS\\IsUninst.exe"},
+    {"bare name not in the system folder", "uninst.exe /x", ""},
+    {"relative path would resolve on the disc", "Zelto\\uninst.exe", ""},
+    {"drive-relative path", "C:uninst.exe", ""},
+    {"unquoted path that does not exist", "C:\\Program Files\\Gone\\uninst.exe /x", ""},
+    {"no .exe anywhere", "C:\\Zelto\\uninst /x", ""},
+    {"quoted program without .exe", "\"C:\\Zelto\\uninst\" /x", "C:\\Zelto\\uninst"},
+    {"quote never closed", "\"C:\\Program Files\\Zelto\\uninst.exe /x", ""},
+    {"empty quotes", "\"\" C:\\Program Files\\Zelto\\uninst.exe", ""},
+    {"network path", "\\\\server\\share\\uninst.exe /q", "\\\\server\\share\\uninst.exe"},
+    {"empty command", "", ""},
+    {"blanks only", "   ", ""},
+};
+
+void PrintTo(const UninstallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UninstallProgram : public testing::TestWithParam<UninstallCase> {};
+
+TEST_P(UninstallProgram, IsTheProgramMeantOrNone) {
+    const UninstallCase& c = GetParam();
+    EXPECT_EQ(UninstallProgramPath(c.command, "C:\\WINDOWS\\system32", &ExistsOnTestMachine), c.expected)
+        << c.command;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UninstallProgram, testing::ValuesIn(kUninstallCases));
+
+TEST(UninstallProgramPath, SystemFolderWithOrWithoutItsBackslash) {
+    for (const char* folder : {"C:\\WINDOWS\\system32", "C:\\WINDOWS\\system32\\"})
+        EXPECT_EQ(UninstallProgramPath("MsiExec.exe /X{1}", folder, &ExistsOnTestMachine),
+                  "C:\\WINDOWS\\system32\\MsiExec.exe")
+            << folder;
+    EXPECT_EQ(UninstallProgramPath("MsiExec.exe /X{1}", "", &ExistsOnTestMachine), "") << "no system folder";
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // Records the programs the launcher would start, instead of starting them, while the object lives.
 #pragma once
 #include "framework/Afx.h"
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@ public:
     explicit ProgramRecorder(INT_PTR shellResult = 42) {
         s_pThis = this;
         m_shellResult = shellResult;
-        m_previous = AfxSetProgramCalls({&RecordShellExecute, &RecordWinExec, &RecordCreateProcess});
+        m_previous = AfxSetProgramCalls(
+            {&RecordShellExecute, &RecordWinExec, &RecordCreateProcess, &RecordRestartWindows});
     }
     ~ProgramRecorder() {
         AfxSetProgramCalls(m_previous);
@@ -22,8 +24,11 @@ public:
     ProgramRecorder(const ProgramRecorder&) = delete;
     ProgramRecorder& operator=(const ProgramRecorder&) = delete;
 
-    // One line per call, e.g. "shell hwnd=0 open Marlo.exe params=- dir=- show=5" or "winexec LINE show=5".
+    // One line per call, e.g. "shell hwnd=0 open Marlo.exe params=- dir=- show=5", "winexec LINE show=5",
+    // "process APP LINE" or "restart flags=0x2 reason=0x...".
     std::vector<std::string> calls;
+    // When set, a recorded process is also really created (a stand-in program); else creation fails.
+    bool startProcesses = false;
     // Runs at each recorded call, before it is recorded (to look at the world as the call saw it).
     std::function<void()> onCall;
 
@@ -44,12 +49,25 @@ private:
         s_pThis->calls.push_back("winexec " + Text(line) + " show=" + std::to_string(show));
         return 33;
     }
-    static BOOL WINAPI RecordCreateProcess(LPCSTR app, LPSTR line, LPSECURITY_ATTRIBUTES,
-                                           LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR, LPSTARTUPINFOA,
-                                           LPPROCESS_INFORMATION) {
+    static BOOL WINAPI RecordCreateProcess(LPCSTR app, LPSTR line, LPSECURITY_ATTRIBUTES pa,
+                                           LPSECURITY_ATTRIBUTES ta, BOOL inherit, DWORD flags, LPVOID env,
+                                           LPCSTR dir, LPSTARTUPINFOA si, LPPROCESS_INFORMATION pi) {
+        if (s_pThis->onCall)
+            s_pThis->onCall();
         s_pThis->calls.push_back("process " + Text(app) + " " + Text(line));
+        if (s_pThis->startProcesses)
+            return ::CreateProcessA(app, line, pa, ta, inherit, flags, env, dir, si, pi);
         ::SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
+    }
+    static BOOL WINAPI RecordRestartWindows(UINT flags, DWORD reason) {
+        if (s_pThis->onCall)
+            s_pThis->onCall();
+        char text[64];
+        std::snprintf(text, sizeof text, "restart flags=%#x reason=%#lx", flags,
+                      static_cast<unsigned long>(reason));
+        s_pThis->calls.push_back(text);
+        return TRUE;
     }
 
     static inline ProgramRecorder* s_pThis = nullptr;
