@@ -518,7 +518,11 @@ def make_cd(args: argparse.Namespace) -> int:
 def main(argv: list[str]) -> int:
     args = parse_args(argv)  # exits with 2 on a usage error
     # A stop from outside unwinds like an error, so the partial image and the temporary tree are removed.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(EXIT_REFUSED))
+    def stopped(*_: object) -> None:
+        print("make-cd: stopped; nothing was written", file=sys.stderr)
+        sys.exit(EXIT_REFUSED)
+
+    signal.signal(signal.SIGTERM, stopped)
     try:
         return make_cd(args)
     except KeyboardInterrupt:

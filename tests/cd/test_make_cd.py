@@ -10,11 +10,13 @@ from __future__ import annotations
 import configparser
 import os
 import shutil
+import signal
 import stat
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -222,6 +224,32 @@ class FailedWrite(Folders):
                                     for line in done.stderr.splitlines()), done.stderr)
                 self.assertEqual(self.image.read_bytes(), b"the previous image")
                 self.assertEqual(sorted(p.name for p in self.out.iterdir()), ["cd.iso"])
+
+
+    def test_stop_while_writing(self) -> None:
+        bin_dir = self.tmp / "bin"
+        bin_dir.mkdir()
+        fake = bin_dir / "xorriso"
+        fake.write_text("#!/bin/sh\n"
+                        f'echo $$ > "{bin_dir}/pid"\n'
+                        'while [ $# -gt 1 ]; do [ "$1" = -o ] && printf part > "$2"; shift; done\n'
+                        "exec sleep 60\n")
+        fake.chmod(0o755)
+        env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ['PATH']}", TMPDIR=str(self.tmp))
+        process = subprocess.Popen([str(MAKE_CD), str(self.src), str(self.image), "--setup-dir", str(self.setup_dir)],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, env=env)
+        deadline = time.monotonic() + 60
+        while not any(p.read_bytes() == b"part" for p in self.out.glob(".cd.iso.*")):
+            self.assertLess(time.monotonic(), deadline, "the image was never started")
+            time.sleep(0.05)
+        process.send_signal(signal.SIGTERM)
+        _, stderr = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertIn("stopped; nothing was written", stderr)
+        self.assertEqual(list(self.out.iterdir()), [])
+        self.assertEqual([p.name for p in self.tmp.glob("make-cd-*")], [], "the temporary tree was left behind")
+        self.assertFalse(Path(f"/proc/{(bin_dir / 'pid').read_text().strip()}").exists(), "xorriso still runs")
 
 
 class Written(Folders):
