@@ -133,7 +133,7 @@ REFUSED = {
 }
 
 # name: (arguments in place of SOURCE_DIR OUTPUT, exit status, fragments of one message line)
-REFUSED_OUTPUT = {
+REFUSED_ARGUMENTS = {
     "output under a file": (["{src}", "{tmp}/launcher/readme.txt/cd.iso"], 1, ["cd.iso", "cannot be written"]),
     "output in a missing folder": (["{src}", "{tmp}/out/nieuw/cd.iso"], 1, ["nieuw/cd.iso", "cannot be written"]),
     "output is a folder": (["{src}", "{tmp}/out"], 1, ["out", "is a folder"]),
@@ -171,7 +171,7 @@ class Refused(Folders):
                                     status, fragments)
 
     def test_refused_arguments(self) -> None:
-        for name, (args, status, fragments) in REFUSED_OUTPUT.items():
+        for name, (args, status, fragments) in REFUSED_ARGUMENTS.items():
             with self.subTest(name):
                 self.fresh()
                 self.expect_refusal(args + ["--setup-dir", str(self.setup_dir)] if len(args) >= 2 else args, status,
