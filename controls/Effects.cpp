@@ -22,11 +22,10 @@ PlaySoundAFn LoadPlaySound() {
     return reinterpret_cast<PlaySoundAFn>(reinterpret_cast<void*>(::GetProcAddress(hWinmm, "PlaySoundA")));
 }
 
-void PlayWithWinmm(const CString& strFileName) {
+BOOL PlayWithWinmm(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) {
     // Loaded on first use, once; the library stays loaded for the life of the process.
     static const PlaySoundAFn s_pfnPlaySound = LoadPlaySound();
-    if (s_pfnPlaySound)
-        s_pfnPlaySound(strFileName, nullptr, SND_FILENAME);
+    return s_pfnPlaySound ? s_pfnPlaySound(pszSound, hmod, fdwSound) : FALSE;
 }
 
 SoundPlayerFn g_pfnSoundPlayer = &PlayWithWinmm;
@@ -35,7 +34,8 @@ HoverActionFn g_pfnOpenReadme = nullptr;
 } // namespace
 
 void PlaySoundFile(CString strFileName) {
-    g_pfnSoundPlayer(strFileName);
+    // Synchronous (no SND_ASYNC): the call returns when the sound has ended.
+    g_pfnSoundPlayer(strFileName, nullptr, SND_FILENAME);
 }
 
 SoundPlayerFn SetSoundPlayer(SoundPlayerFn pfnPlayer) {

@@ -8,8 +8,9 @@
 // gives the system's default sound.
 void PlaySoundFile(CString strFileName);
 
-// Replaces the sound player (null restores the real one); returns the player that was installed.
-using SoundPlayerFn = void (*)(const CString& strFileName);
+// Replaces the sound player (null restores the real one); returns the player that was installed. A
+// player gets exactly what the system's PlaySoundA would: the file name, no module, and the flags.
+using SoundPlayerFn = BOOL (*)(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound);
 SoundPlayerFn SetSoundPlayer(SoundPlayerFn pfnPlayer);
 
 // The launcher reaches its screens from the hover buttons through these. Until they are set (or

@@ -13,3 +13,5 @@
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/App.h"
+#include "framework/RegKey.h"
+#include "framework/Programs.h"

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a BMP file, then touches everything that drawing and writing the picture
-// would read, writes it and reads the written file back. Any read past a block is an ASan finding;
-// a broken promise of the reader is a trap.
+// would read (every row, or a run-length picture's whole stream, which the platform decodes by the
+// length its header carries), writes it and reads the written file back. Any read past a block is an
+// ASan finding; a broken promise of the reader is a trap.
 #include "imaging/BmpFormat.h"
 
 #include <cstdlib>
@@ -36,10 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const InfoHeader info = ParseInfoHeader(blocks.header);
     Require(info.biSize == kInfoHeaderBytes && info.biWidth > 0 && info.biHeight > 0);
     Require(uint64_t(info.biWidth) * uint64_t(info.biHeight) <= kMaxPixels);
-    const uint64_t rows = AlignedRowBytes(info.biBitCount, uint32_t(info.biWidth)) * uint32_t(info.biHeight);
+    uint64_t rows = AlignedRowBytes(info.biBitCount, uint32_t(info.biWidth)) * uint32_t(info.biHeight);
+    if (IsRunLength(info.biCompression)) {
+        Require(info.biBitCount == (info.biCompression == kCompressionRle8 ? 8 : 4));
+        Require(info.biSizeImage != 0 && info.biSizeImage == blocks.bitsBytes);
+        rows = blocks.bitsBytes; // the stream stands where rows would
+    }
     Require(rows <= blocks.bitsBytes);
 
-    // What the platform reads when drawing: every row, and the palette's entries.
+    // What the platform reads when drawing: every row (or the stream), and the palette's entries.
     volatile uint8_t sink = Sum(blocks.bits, rows);
     const uint32_t entries = PaletteEntries(NumColors(info.biBitCount, info.biClrUsed), kMaxColorEntries);
     sink = uint8_t(sink + Sum(blocks.header + kInfoHeaderBytes, uint64_t(entries) * kColorEntryBytes));

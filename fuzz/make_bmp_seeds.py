@@ -5,10 +5,11 @@ import struct
 import sys
 
 
-def bmp(width, height, bits, table=None, clr_used=0, compression=0, size_image=None):
+def bmp(width, height, bits, table=None, clr_used=0, compression=0, size_image=None, pixels=None):
     entries = {1: 2, 4: 16, 8: 256}.get(bits, 0) if table is None else table
     row = ((width * bits + 31) & ~31) // 8
-    pixels = bytes((i * 7 + 1) & 0xFF for i in range(row * abs(height)))
+    if pixels is None:
+        pixels = bytes((i * 7 + 1) & 0xFF for i in range(row * abs(height)))
     off = 14 + 40 + 4 * entries
     info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, bits, compression,
                        len(pixels) if size_image is None else size_image, 2835, 2835, clr_used, 0)
@@ -30,6 +31,16 @@ def seeds():
     yield 'valid_24bit_3x2.bmp', bmp(3, 2, 24)
     yield 'valid_32bit_2x2.bmp', bmp(2, 2, 32)
     yield 'valid_rle8.bmp', bmp(4, 2, 8, compression=1, size_image=8)
+    # Run-length streams shorter than the rows: runs, an absolute run, a delta, end of line and of bitmap.
+    rle8 = bytes((9, 1, 0, 0, 0, 3, 1, 2, 3, 0, 0, 2, 1, 0, 5, 4, 0, 0, 9, 3, 0, 1))
+    rle4 = bytes((20, 0x56, 0, 0, 0, 5, 0x12, 0x34, 0x50, 0, 15, 0x78, 0, 1))
+    yield 'valid_rle8_short_stream.bmp', bmp(9, 3, 8, compression=1, pixels=rle8)
+    yield 'valid_rle4_short_stream.bmp', bmp(20, 2, 4, compression=2, pixels=rle4)
+    yield 'valid_rle8_size_image_zero.bmp', bmp(9, 3, 8, compression=1, size_image=0, pixels=rle8)
+    yield 'broken_rle8_stream_ends_early.bmp', bmp(9, 3, 8, compression=1, pixels=rle8[:9])
+    yield 'broken_rle8_declared_beyond_file.bmp', bmp(9, 3, 8, compression=1, size_image=4000, pixels=rle8)
+    yield 'broken_rle8_top_down.bmp', bmp(9, -3, 8, compression=1, pixels=rle8)
+    yield 'broken_rle4_on_8_bits.bmp', bmp(20, 2, 8, compression=2, pixels=rle4)
     base = bmp(5, 3, 8)
     yield 'broken_not_bm.bmp', b'XM' + base[2:]
     yield 'broken_os2_header.bmp', patch(base, 14, '<I', 12)

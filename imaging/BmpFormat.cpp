@@ -125,6 +125,8 @@ const char* StatusText(Status status) noexcept {
         return "Error:Picture too large\n";
     case Status::PixelsShort:
         return "Error:Pixel array shorter than the picture's rows\n";
+    case Status::BadCompression:
+        return "Error:Run-length encoding does not fit the bit count\n";
     case Status::OutOfMemory:
         return "Error:could not allocate picture storage\n";
     case Status::NoPicture:
@@ -146,7 +148,23 @@ bool ReadByRows(uint32_t compression) {
            compression == kCompressionAlphaBitfields;
 }
 
+// The only bit count each run-length encoding encodes.
+uint16_t RunLengthBitCount(uint32_t compression) {
+    return compression == kCompressionRle8 ? 8 : 4;
+}
+
 } // namespace
+
+bool IsRunLength(uint32_t compression) noexcept {
+    return compression == kCompressionRle8 || compression == kCompressionRle4;
+}
+
+uint32_t PixelDataBytes(const FileHeader& file, const InfoHeader& info) noexcept {
+    const uint32_t pixelArray = file.bfSize - file.bfOffBits;
+    if (IsRunLength(info.biCompression) && info.biSizeImage != 0)
+        return info.biSizeImage;
+    return pixelArray;
+}
 
 Status ValidateHeaders(const FileHeader& file, const InfoHeader& info, uint64_t start,
                        uint64_t length) noexcept {
@@ -163,12 +181,21 @@ Status ValidateHeaders(const FileHeader& file, const InfoHeader& info, uint64_t 
     const uint64_t height = uint64_t(info.biHeight);
     if (width * height > kMaxPixels)
         return Status::TooLarge;
-    const uint64_t rowsBytes = AlignedRowBytes(info.biBitCount, uint32_t(width)) * height;
     const uint64_t pixelBytes = uint64_t(file.bfSize) - file.bfOffBits;
-    if (rowsBytes > pixelBytes)
-        return Status::PixelsShort;
-    if (!ReadByRows(info.biCompression) && info.biSizeImage > pixelBytes)
-        return Status::PixelsShort;
+    if (IsRunLength(info.biCompression)) {
+        // The platform decodes the stream into rows itself; what must lie in the file is the stream,
+        // which for a simple picture is far shorter than its rows.
+        if (info.biBitCount != RunLengthBitCount(info.biCompression))
+            return Status::BadCompression;
+        if (info.biSizeImage > pixelBytes || PixelDataBytes(file, info) == 0)
+            return Status::PixelsShort;
+    } else {
+        const uint64_t rowsBytes = AlignedRowBytes(info.biBitCount, uint32_t(width)) * height;
+        if (rowsBytes > pixelBytes)
+            return Status::PixelsShort;
+        if (!ReadByRows(info.biCompression) && info.biSizeImage > pixelBytes)
+            return Status::PixelsShort;
+    }
     // The pixel array ends bfSize bytes after the file header's first byte.
     if (start > length || file.bfSize > length - start)
         return Status::Truncated;
@@ -224,7 +251,10 @@ Status ReadDib(ByteSource& source, ReadBlocks& out) {
         std::min(source.Read(header.get() + kInfoHeaderBytes, kColorTableReadBytes), kColorTableReadBytes);
     std::memset(header.get() + kInfoHeaderBytes + tableGot, 0, kColorTableReadBytes - tableGot);
 
-    const uint32_t pixelBytes = file.bfSize - file.bfOffBits;
+    const uint32_t pixelBytes = PixelDataBytes(file, info);
+    // A run-length stream whose header left its length 0 gets it: the platform decodes by it.
+    if (IsRunLength(info.biCompression))
+        StoreLE32(header.get() + kInfoOffsetSizeImage, pixelBytes);
     BlockPtr bits(static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(pixelBytes, 1))));
     if (!bits)
         return Status::OutOfMemory;
@@ -249,11 +279,25 @@ Status PlanWrite(const InfoHeader& info, WriteLayout& layout) noexcept {
     const uint64_t rowBytes = AlignedRowBytes(info.biBitCount, uint32_t(info.biWidth));
     const uint64_t height = uint64_t(info.biHeight);
     // bfSize is a 32-bit field: the whole file must fit it.
-    if (rowBytes > (std::numeric_limits<uint32_t>::max() - offBits) / height)
+    const uint64_t maxPixelBytes = std::numeric_limits<uint32_t>::max() - offBits;
+    uint64_t pixelBytes = 0;
+    if (IsRunLength(info.biCompression)) {
+        if (info.biBitCount != RunLengthBitCount(info.biCompression))
+            return Status::BadCompression;
+        // A held run-length picture knows its stream only by biSizeImage.
+        if (info.biSizeImage == 0)
+            return Status::PixelsShort;
+        pixelBytes = info.biSizeImage;
+    } else {
+        if (rowBytes > maxPixelBytes / height)
+            return Status::TooLarge;
+        pixelBytes = rowBytes * height;
+    }
+    if (pixelBytes > maxPixelBytes)
         return Status::TooLarge;
     layout.colorEntries = entries;
     layout.rowBytes = rowBytes;
-    layout.pixelBytes = uint32_t(rowBytes * height);
+    layout.pixelBytes = uint32_t(pixelBytes);
     layout.offBits = offBits;
     layout.fileSize = offBits + layout.pixelBytes;
     return Status::Ok;
@@ -262,12 +306,15 @@ Status PlanWrite(const InfoHeader& info, WriteLayout& layout) noexcept {
 Status WriteDib(ByteSink& sink, uint8_t* headerBlock, const uint8_t* bits) {
     if (!headerBlock || !bits)
         return Status::NoPicture;
+    const InfoHeader info = ParseInfoHeader(headerBlock);
     WriteLayout layout;
-    const Status status = PlanWrite(ParseInfoHeader(headerBlock), layout);
+    const Status status = PlanWrite(info, layout);
     if (status != Status::Ok)
         return status;
 
-    StoreLE32(headerBlock + kInfoOffsetSizeImage, 0);
+    // Rows need no biSizeImage; a stream cannot be read back without it.
+    if (!IsRunLength(info.biCompression))
+        StoreLE32(headerBlock + kInfoOffsetSizeImage, 0);
 
     FileHeader file;
     file.bfType = kFileType;

@@ -21,6 +21,8 @@ constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
 
 // biCompression values that decide how much pixel data the platform reads.
 constexpr uint32_t kCompressionRgb = 0;
+constexpr uint32_t kCompressionRle8 = 1;
+constexpr uint32_t kCompressionRle4 = 2;
 constexpr uint32_t kCompressionBitfields = 3;
 constexpr uint32_t kCompressionAlphaBitfields = 6;
 
@@ -80,6 +82,7 @@ enum class Status {
     BadDimensions,     // width or height zero or negative
     TooLarge,          // more pixels than kMaxPixels, or sizes that do not fit the fields
     PixelsShort,       // pixel array shorter than the rows (or compressed data) the header describes
+    BadCompression,    // a run-length encoding on a bit count it does not encode
     OutOfMemory,
     NoPicture, // nothing to write
 };
@@ -87,9 +90,18 @@ enum class Status {
 // The text raised for a failure (Ok gives null).
 const char* StatusText(Status status) noexcept;
 
+// BI_RLE8 and BI_RLE4: the pixel data is one compressed stream of biSizeImage bytes, not rows.
+bool IsRunLength(uint32_t compression) noexcept;
+
+// The pixel data a picture read from these headers holds: for a run-length encoding the compressed
+// stream (biSizeImage, or the whole pixel array when biSizeImage is 0), for every other picture the
+// whole pixel array (bfSize - bfOffBits). Meaningful once ValidateHeaders said Ok.
+uint32_t PixelDataBytes(const FileHeader& file, const InfoHeader& info) noexcept;
+
 // Checks the two headers of a file whose file header starts at `start` in a source `length` bytes long.
 // On Ok, the pixel array (bfSize - bfOffBits bytes at start + bfOffBits) lies inside the source and holds
-// at least every row the info header describes, so drawing or writing the picture stays inside it.
+// every row the info header describes, or for a run-length encoding the whole compressed stream, so
+// drawing or writing the picture stays inside it.
 Status ValidateHeaders(const FileHeader& file, const InfoHeader& info, uint64_t start,
                        uint64_t length) noexcept;
 
@@ -132,7 +144,8 @@ public:
 
 // The two heap blocks of a picture read from a file, allocated with std::malloc: the header block
 // (kReadHeaderBlockBytes: info header, then the 1,024 bytes that follow it, zero where the source ended
-// first) and the pixel array (bitsBytes = bfSize - bfOffBits bytes, at least one byte allocated).
+// first) and the pixel data (bitsBytes = PixelDataBytes, at least one byte allocated). The header of a
+// run-length picture carries the stream's length in biSizeImage, as the platform needs to decode it.
 struct ReadBlocks {
     uint8_t* header = nullptr;
     uint8_t* bits = nullptr;
@@ -146,7 +159,7 @@ Status ReadDib(ByteSource& source, ReadBlocks& out);
 struct WriteLayout {
     uint32_t colorEntries = 0; // E, from the bit count
     uint64_t rowBytes = 0;     // aligned row length
-    uint32_t pixelBytes = 0;   // rowBytes * height
+    uint32_t pixelBytes = 0;   // rowBytes * height, or a run-length picture's stream (biSizeImage)
     uint32_t offBits = 0;      // 14 + biSize + 4 * E
     uint32_t fileSize = 0;     // offBits + pixelBytes
 };
@@ -155,7 +168,8 @@ struct WriteLayout {
 Status PlanWrite(const InfoHeader& info, WriteLayout& layout) noexcept;
 
 // Writes the picture held in a header block (info header and at least E colour-table entries) and
-// its aligned pixel rows. Sets biSizeImage of the held header to 0 before writing it.
+// its aligned pixel rows. Sets biSizeImage of the held header to 0 before writing it. A run-length
+// picture is written with its whole stream, and keeps biSizeImage, its length, so that readers accept it.
 Status WriteDib(ByteSink& sink, uint8_t* headerBlock, const uint8_t* bits);
 
 } // namespace bmp

@@ -253,7 +253,8 @@ BOOL CDib::Save(const CString& strPathName) {
     // failed save never destroys what the file held.
     bmp::WriteLayout layout;
     if (!m_pBMI || !m_pBits ||
-        bmp::PlanWrite(bmp::ParseInfoHeader(reinterpret_cast<const uint8_t*>(m_pBMI)), layout) != bmp::Status::Ok)
+        bmp::PlanWrite(bmp::ParseInfoHeader(reinterpret_cast<const uint8_t*>(m_pBMI)), layout) !=
+            bmp::Status::Ok)
         return FALSE;
     CFile file;
     if (!file.Open(strPathName, CFile::modeCreate | CFile::modeWrite))
@@ -262,7 +263,8 @@ BOOL CDib::Save(const CString& strPathName) {
 }
 
 BOOL CDib::Write(CFile* pFile) {
-    // Rows held are always aligned, so they go out as they are; AlignRows is not called here.
+    // Rows held are always aligned, so they go out as they are; AlignRows is not called here. A
+    // run-length picture goes out as its whole stream.
     CFileByteSink sink(*pFile);
     try {
         const bmp::Status status = bmp::WriteDib(sink, reinterpret_cast<uint8_t*>(m_pBMI), m_pBits);
@@ -279,6 +281,9 @@ BOOL CDib::AlignRows() {
         return TRUE;
     if (!m_pBMI || !m_pBits)
         return FALSE;
+    // A run-length stream has no rows to move.
+    if (bmp::IsRunLength(m_pBMI->bmiHeader.biCompression))
+        return TRUE;
     const UINT nWidth = UINT(GetWidth());
     const uint64_t nAligned = AlignedRowBytes(GetBitCount(), nWidth);
     const uint64_t nPacked = PackedRowBytes(GetBitCount(), nWidth);

@@ -2,6 +2,9 @@
 // colour table, the pixel rows (bottom row first, each a whole number of 32-bit words), and for
 // pictures of 8 or fewer bits per pixel a palette made from the colour table. Filled from a bitmap
 // (or a bitmap resource) or read from a BMP file; drawn with its palette selected and realised.
+// A picture read from a run-length encoded file (BI_RLE8, BI_RLE4) holds its compressed stream in
+// place of rows, with the stream's length in biSizeImage: GDI decodes it when drawing, and Save
+// writes it back as it came.
 #pragma once
 #include "framework/Afx.h"
 
@@ -61,7 +64,7 @@ public:
     BOOL AlignRows();
 
     BITMAPINFO* m_pBMI;      // header and colour table; null while there is no picture
-    BYTE* m_pBits;           // pixel rows; null while there is no picture
+    BYTE* m_pBits;           // pixel rows or compressed stream; null while there is no picture
     CDibPalette* m_pPalette; // null above 8 bits per pixel or before any picture
     BOOL m_bFromFile;        // the picture was read from a BMP file
 

@@ -1,4 +1,7 @@
 #include "launcher/LaunchDialog.h"
+#include "controls/Effects.h"
+#include "launcher/ComponentDialog.h"
+#include "launcher/ReadmeOpener.h"
 #include "res/resource.h"
 
 // The nine button faces: loaded once by the launcher, lent to the buttons, and released only when
@@ -32,6 +35,9 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
+ON_COMMAND(ID_MENU_INSTALL, OnMenuInstall)
+ON_COMMAND(ID_MENU_README, OnMenuReadme)
+ON_COMMAND(ID_MENU_EXIT, OnMenuExit)
 END_MESSAGE_MAP()
 
 CLaunchDialog::CLaunchDialog(CWnd* pParent)
@@ -67,13 +73,19 @@ BOOL CLaunchDialog::OnInitDialog() {
     SendMessage(WM_SETICON, ICON_BIG, LPARAM(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, LPARAM(m_hIcon));
 
+    // The window takes the background's size. A background that cannot be read leaves the size the
+    // template gave, rather than shrinking the window to nothing.
+    CRect rcWindow;
+    GetWindowRect(&rcWindow);
+    CSize size = rcWindow.Size();
     CBitmap background;
-    background.LoadBitmap(IDB_BACKGROUND);
     BITMAP bm{};
-    background.GetBitmap(&bm);
+    if (background.LoadBitmap(IDB_BACKGROUND) && background.GetBitmap(&bm) && bm.bmWidth > 0 &&
+        bm.bmHeight > 0)
+        size = CSize(bm.bmWidth, bm.bmHeight);
 
     SetWindowText("Setup");
-    SetWindowPos(&wndTop, 0, 0, bm.bmWidth, bm.bmHeight, SWP_NOMOVE);
+    SetWindowPos(&wndTop, 0, 0, size.cx, size.cy, SWP_NOMOVE);
 
     g_bmInstallNormal.LoadBitmap(IDB_INSTALL_NORMAL);
     g_bmInstallHover.LoadBitmap(IDB_INSTALL_HOVER);
@@ -88,6 +100,8 @@ BOOL CLaunchDialog::OnInitDialog() {
     CRect rcClient;
     GetClientRect(&rcClient);
 
+    // What the install and read-me pictures do when released: the program's two other screens.
+    SetHoverActionHandlers(&ShowComponentChooser, &OpenReadme);
     m_btnInstall.SetNormalBitmap(g_bmInstallNormal);
     m_btnInstall.SetHoverBitmap(g_bmInstallHover);
     m_btnInstall.SetPressedBitmap(g_bmInstallPressed);
@@ -112,7 +126,8 @@ BOOL CLaunchDialog::OnInitDialog() {
             continue;
         CRect rc;
         pButton->GetWindowRect(&rc);
-        pButton->MoveWindow(rcClient.Width() - kButtonInsetFromRight, place.nTop, rc.Width(), rc.Height(), TRUE);
+        pButton->MoveWindow(rcClient.Width() - kButtonInsetFromRight, place.nTop, rc.Width(), rc.Height(),
+                            TRUE);
     }
     CenterWindow();
     return TRUE;
@@ -132,4 +147,20 @@ void CLaunchDialog::OnPaint() {
     dc.DrawIcon((rc.Width() - cxIcon + 1) / 2, (rc.Height() - cyIcon + 1) / 2, m_hIcon);
 }
 
-HCURSOR CLaunchDialog::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+// The context menu's commands do what the pictures of the same names do, so that every action can
+// be reached from the keyboard (the menu key or Shift+F10, then the underlined letter).
+void CLaunchDialog::OnMenuInstall() {
+    RunShowChooserAction();
+}
+
+void CLaunchDialog::OnMenuReadme() {
+    RunOpenReadmeAction();
+}
+
+void CLaunchDialog::OnMenuExit() {
+    ::PostQuitMessage(0);
+}
+
+HCURSOR CLaunchDialog::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}

@@ -16,6 +16,9 @@ protected:
     void OnDestroy();
     void OnPaint();
     HCURSOR OnQueryDragIcon();
+    void OnMenuInstall();
+    void OnMenuReadme();
+    void OnMenuExit();
 
     CHoverBitmapButton m_btnReadme;
     CHoverBitmapButton m_btnQuit;

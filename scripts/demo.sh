@@ -3,8 +3,10 @@
 # that folder as its current directory, as autorun would.
 #
 # With DISPLAY set, the launcher opens on your display and the script ends when you close it.
-# Without, it runs on a display of its own, waits for the launcher window, saves
-# build/screenshot.png, closes the launcher with Esc and tears everything down.
+# Without, it runs on a display of its own, waits for the launcher window and saves three pictures:
+# build/screenshot.png (at rest), build/screenshot-hover.png (the pointer on Installeren) and
+# build/screenshot-chooser.png (the component chooser, opened by a click on Installeren); then it
+# closes the chooser and the launcher with Esc and tears everything down.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,6 +16,8 @@ readonly CD=$BUILD/cd
 readonly PREFIX=$BUILD/demo-wineprefix
 readonly STATE=$BUILD/demo-session
 readonly SCREENSHOT=$root/build/screenshot.png
+readonly SCREENSHOT_HOVER=$root/build/screenshot-hover.png
+readonly SCREENSHOT_CHOOSER=$root/build/screenshot-chooser.png
 readonly WINDOW_TIMEOUT_S=60
 readonly EXIT_TIMEOUT_S=20
 
@@ -62,23 +66,47 @@ until xdotool search --onlyvisible --name '^Setup$' >/dev/null 2>&1; do
     ((SECONDS < deadline)) || die "no launcher window within ${WINDOW_TIMEOUT_S}s"
     sleep 0.1
 done
-previous=
-while :; do
-    current=$(xwd -root -silent | md5sum)
-    [[ $current == "$previous" ]] && break
-    ((SECONDS < deadline)) || break
-    previous=$current
-    sleep 0.3
-done
-xwd -root -silent | convert xwd:- "png:$SCREENSHOT"
-echo "demo: screenshot saved to $SCREENSHOT"
+# Saves the screen once it has stopped changing.
+screenshot() {
+    local previous= current
+    while :; do
+        current=$(xwd -root -silent | md5sum)
+        [[ $current == "$previous" ]] && break
+        ((SECONDS < deadline)) || break
+        previous=$current
+        sleep 0.3
+    done
+    xwd -root -silent | convert xwd:- "png:$1"
+    echo "demo: screenshot saved to $1"
+}
+screenshot "$SCREENSHOT"
 
+# The install picture stands 266 pixels from the window's left edge and 60 from its top.
+eval "$(xdotool search --onlyvisible --name '^Setup$' getwindowgeometry --shell | head -n 5)"
+xdotool mousemove $((X + 266 + 80)) $((Y + 60 + 20)) mousemove $((X + 266 + 81)) $((Y + 60 + 21))
+deadline=$((SECONDS + WINDOW_TIMEOUT_S))
+screenshot "$SCREENSHOT_HOVER"
+
+xdotool click 1
+until xdotool search --onlyvisible --name '^Kies een optie$' >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || die "no chooser within ${WINDOW_TIMEOUT_S}s of the click"
+    sleep 0.1
+done
+# Wine under Xvfb shows an owned window that lies wholly inside its owner as a black area until it
+# reaches past the owner's edge (see tests/e2e/workflow.py): the picture is taken with the chooser
+# moved to reach just past the launcher's right edge.
+chooser=$(xdotool search --onlyvisible --name '^Kies een optie$' | head -n 1)
+launcher_right=$((X + WIDTH))
+eval "$(xdotool getwindowgeometry --shell "$chooser" | head -n 5)"
+xdotool windowmove "$chooser" $((launcher_right - WIDTH + 20)) "$Y"
+xdotool mousemove 0 0
+screenshot "$SCREENSHOT_CHOOSER"
 xdotool key Escape
 deadline=$((SECONDS + EXIT_TIMEOUT_S))
 while kill -0 "$launcher" 2>/dev/null; do
-    ((SECONDS < deadline)) || die "the launcher did not close on Esc within ${EXIT_TIMEOUT_S}s"
+    ((SECONDS < deadline)) || die "the launcher did not close on Esc in the chooser within ${EXIT_TIMEOUT_S}s"
     sleep 0.1
 done
 wait "$launcher" || true
 launcher=
-echo "demo: the launcher closed on Esc"
+echo "demo: Esc closed the chooser, and the launcher after it"

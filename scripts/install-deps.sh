@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, and only those that are missing.
 # Works as root, or as a user who may use sudo. Never installs wine32 nor adds the i386
 # architecture: this kernel cannot run 32-bit code, and with wine32 the wine wrapper picks the
-# 32-bit loader.
+# 32-bit loader. The 32-bit build runs in a separate root instead (scripts/wow64-root.sh), for
+# which the host needs only debootstrap.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +13,7 @@ PACKAGES=(
     xvfb xauth openbox xdotool x11-apps imagemagick
     python3 python3-pefile icoutils xorriso genisoimage
     googletest clang libclang-rt-14-dev
+    debootstrap
 )
 
 installed() {

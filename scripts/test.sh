@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the three trees and runs all their tests: host (native, with sanitizers), win64 (real
-# Win32 under Wine in Xvfb) and win32 (the shipping build; Wine cannot run it here, its other checks
-# run). Ends with a summary whose last line is "N passed, N failed"; exits non-zero if anything
-# failed. A tree that does not configure or build counts as one failure.
+# Win32 under the host's Wine in Xvfb) and win32 (the shipping build, run the same way under the
+# Wine of the WoW64 root that scripts/wow64-root.sh makes once per machine). Ends with a summary
+# whose last line is "N passed, N failed"; exits non-zero if anything failed. A tree that does not
+# configure or build counts as one failure; a WoW64 root that cannot be made fails every 32-bit test.
 #
-# Interrupted (Ctrl-C, TERM), it still stops the Wine session and its displays.
+# Interrupted (Ctrl-C, TERM), it still stops the Wine sessions and their displays.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,7 +22,10 @@ mkdir -p "$LOGS"
 set -m
 child=
 teardown() {
-    "$root/scripts/wine-session.sh" stop "$root/build/win64/wine-session" || true
+    local tree
+    for tree in win64 win32; do
+        "$root/scripts/wine-session.sh" stop "$root/build/$tree/wine-session" || true
+    done
 }
 interrupted() {
     trap '' INT TERM
@@ -107,6 +111,29 @@ for preset in "${PRESETS[@]}"; do
     fi
 done
 
+# One more build type than the presets' MinSizeRel: GCC at -O2 and -O3 warns where -Os does not (the
+# x86_64 compiler more than the i686 one), and every type must build with -Werror. Built only (no
+# tests), counted as one test.
+t0=$SECONDS
+echo "==== win64 Release: build only"
+if run cmake -S "$root" -B "$root/build/win64-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    --toolchain "$root/cmake/toolchain-mingw64.cmake" && run cmake --build "$root/build/win64-release"; then
+    ((total_passed += 1))
+    summary+=("$(printf '%-6s Release build passed  (%ds)' win64 $((SECONDS - t0)))")
+else
+    ((total_failed += 1))
+    summary+=("$(printf '%-6s Release build FAILED' win64)")
+    failures+=("win64: Release build")
+fi
+
+# The root's mounts live in mount namespaces of their own; none may ever show on the host.
+mounted=$("$root/scripts/wow64-root.sh" mounts)
+if [[ -n $mounted ]]; then
+    summary+=("mounted below the WoW64 root: ${mounted//$'\n'/ }")
+    failures+=("win32: mounts left below the WoW64 root")
+    ((total_failed++))
+fi
+
 echo
 echo "==== Summary ($((SECONDS - started))s)"
 printf '%s\n' "${summary[@]}"
@@ -114,7 +141,7 @@ if ((${#failures[@]})); then
     echo "Failed:"
     printf '  %s\n' "${failures[@]}"
 fi
-echo "Screenshots of the end-to-end tests: build/win64/e2e-artifacts/"
+echo "Screenshots of the end-to-end tests: build/win64/e2e-artifacts/, build/win32/e2e-artifacts/"
 if ((total_skipped)); then
     echo "$total_passed passed, $total_failed failed, $total_skipped skipped"
 else

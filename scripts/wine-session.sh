@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # A display and a warm Wine for one build tree's tests (and for the demo).
 #
-#   wine-session.sh start STATE_DIR PREFIX [--palette]
+#   wine-session.sh [WINE_OPTIONS] start STATE_DIR PREFIX [--palette]
 #   wine-session.sh stop  STATE_DIR
-#   wine-session.sh prefix PREFIX      (only makes sure the prefix exists)
+#   wine-session.sh [WINE_OPTIONS] prefix PREFIX      (only makes sure the prefix exists)
+#
+# WINE_OPTIONS: --wine PROGRAM --wineserver PROGRAM, the Wine to use (default: the host's 64-bit
+# Wine). A build tree that runs another Wine (the WoW64 root's, through its wrappers) names it here.
 #
 # start: creates PREFIX once (wineboot -i, no crash dialog, frames drawn by Wine), starts an Xvfb
 # on a free display with openbox on it (and, with --palette, a second 8-bit one), and keeps a
 # persistent wineserver for PREFIX. STATE_DIR/session.env then holds DISPLAY and PALETTE_DISPLAY;
 # the pid files beside it are what stop uses. stop undoes all of it and may run any number of times.
 #
+# A prefix belongs to the Wine that made it (its ready mark names that program): two Wines never
+# share a prefix, nor therefore a wineserver.
+#
 # Every daemon gets every descriptor redirected: whatever inherits ctest's pipes keeps ctest waiting.
 set -euo pipefail
 
-readonly WINE64=/usr/lib/wine/wine64
-readonly WINESERVER=/usr/lib/wine/wineserver64
+readonly HOST_WINE=/usr/lib/wine/wine64
+readonly HOST_WINESERVER=/usr/lib/wine/wineserver64
 readonly READY_MARK=.prefix-ready
+WINE_PROGRAM=$HOST_WINE
+WINESERVER=$HOST_WINESERVER
 readonly START_TIMEOUT_S=60
 
 die() { echo "wine-session: $*" >&2; exit 1; }
@@ -99,15 +107,25 @@ create_prefix() {
     echo "wine-session: creating the Wine prefix $prefix"
     rm -rf "$prefix"
     mkdir -p "$prefix"
-    "$WINE64" wineboot -i </dev/null >/dev/null 2>&1
-    "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    "$WINE_PROGRAM" wineboot -i </dev/null >/dev/null 2>&1
+    "$WINE_PROGRAM" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         </dev/null >/dev/null 2>&1
-    "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f \
+    "$WINE_PROGRAM" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f \
         </dev/null >/dev/null 2>&1
     # Let the server write the registry out before the prefix counts as made.
     "$WINESERVER" -w
-    touch "$prefix/$READY_MARK"
+    echo "$WINE_PROGRAM" >"$prefix/$READY_MARK"
     echo "wine-session: prefix created in $((SECONDS - t0))s"
+}
+
+# Makes the prefix unless this Wine made it already; refuses one that another Wine made. A mark
+# without a name comes from before marks named their Wine: those were all made by the host's.
+ensure_prefix() {
+    local prefix=$1 owner
+    [[ -f $prefix/$READY_MARK ]] || { create_prefix "$prefix"; return; }
+    owner=$(<"$prefix/$READY_MARK")
+    [[ $owner == "$WINE_PROGRAM" || ( -z $owner && $WINE_PROGRAM == "$HOST_WINE" ) ]] ||
+        die "the prefix $prefix belongs to ${owner:-$HOST_WINE}, not to $WINE_PROGRAM"
 }
 
 cmd_stop() {
@@ -117,10 +135,11 @@ cmd_stop() {
         local prefix
         prefix=$(<"$state/prefix")
         if [[ -d $prefix ]]; then
+            [[ ! -f $state/wineserver ]] || WINESERVER=$(<"$state/wineserver")
             wine_env "$prefix"
             "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
         fi
-        rm -f "$state/prefix"
+        rm -f "$state/prefix" "$state/wineserver"
     fi
     stop_recorded "$state"
     rm -f "$state/session.env"
@@ -147,15 +166,16 @@ cmd_start() {
     wine_env "$prefix"
     export DISPLAY=$display
     echo "$prefix" >"$state/prefix"
-    [[ -f $prefix/$READY_MARK ]] || create_prefix "$prefix"
+    echo "$WINESERVER" >"$state/wineserver"
+    ensure_prefix "$prefix"
 
     # The persistent server; the first program then starts Wine's services and desktop on this
     # display, which is the slow part of a cold start.
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
-    "$WINE64" wineboot </dev/null >/dev/null 2>&1
+    "$WINE_PROGRAM" wineboot </dev/null >/dev/null 2>&1
     # Wine's desktop process starts with the first program that needs a desktop window; started
     # from a test, it would inherit that test's output pipe and keep its reader waiting.
-    "$WINE64" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
+    "$WINE_PROGRAM" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
 
     {
         echo "DISPLAY=$display"
@@ -169,12 +189,20 @@ cmd_prefix() {
     mkdir -p "$prefix"
     prefix=$(cd "$prefix" && pwd)
     wine_env "$prefix"
-    [[ -f $prefix/$READY_MARK ]] || create_prefix "$prefix"
+    ensure_prefix "$prefix"
 }
+
+while (($#)); do
+    case $1 in
+    --wine) (($# >= 2)) || die "--wine needs a program"; WINE_PROGRAM=$2; shift 2 ;;
+    --wineserver) (($# >= 2)) || die "--wineserver needs a program"; WINESERVER=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
 
 case ${1:-} in
 prefix) (($# == 2)) || die "usage: $0 prefix PREFIX"; cmd_prefix "$2" ;;
 start) (($# >= 3)) || die "usage: $0 start STATE_DIR PREFIX [--palette]"; cmd_start "$2" "$3" "${4:-}" ;;
 stop) (($# == 2)) || die "usage: $0 stop STATE_DIR"; cmd_stop "$2" ;;
-*) die "usage: $0 start STATE_DIR PREFIX [--palette] | stop STATE_DIR | prefix PREFIX" ;;
+*) die "usage: $0 [--wine W --wineserver S] start STATE_DIR PREFIX [--palette] | stop STATE_DIR | [--wine W --wineserver S] prefix PREFIX" ;;
 esac

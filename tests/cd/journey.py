@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The whole way of the CD: scripts/make-cd.sh turns the stand-ins into an image, the image is extracted
 with isoinfo (not with xorriso, which wrote it), and the launcher runs under Wine from the extracted tree
-as it would from the disc: shown, drawn from its own pictures, and ended with its exit button.
+as it would from the disc: shown with its own pictures, Installeren opens the chooser, and "Marlo Desktop
+Installeren" starts the suite's installer (the stand-in Marlo.exe) from the disc and ends the launcher.
 """
 from __future__ import annotations
 
@@ -16,7 +17,9 @@ sys.path.insert(0, str(HERE.parent / "e2e"))
 
 import iso  # noqa: E402
 from harness import Session, run_cases, windows_path  # noqa: E402
-from launcher import face_origin, pointer, wait_for_faces  # noqa: E402
+from launcher import pointer, wait_for_faces  # noqa: E402
+from workflow import (STANDIN_CLOSE_AFTER_MS, click_chooser_button, click_face, marker,  # noqa: E402
+                      wait_chooser, wait_started)
 
 MAKE_CD = HERE.parent.parent / "scripts" / "make-cd.sh"
 PROGRAMS = ("Marlo.exe", "acrobat.exe", "CompLink.exe", "DataMover.exe", "RomFlash.exe")
@@ -44,7 +47,8 @@ def burn_and_extract(s: Session) -> Path:
 def cd_image_runs_the_launcher(s: Session) -> None:
     disc = burn_and_extract(s)
     pointer("mousemove", "0", "0")
-    process = s.start(disc, "Setup.exe")
+    s.standin_log.unlink(missing_ok=True)
+    process = s.start(disc, "Setup.exe", env={"STANDIN_CLOSE_AFTER_MS": str(STANDIN_CLOSE_AFTER_MS)})
 
     def shown():
         first = [w for w in s.windows(prop="Setup") if w.visible and w.size == LAUNCHER_SIZE]
@@ -60,11 +64,12 @@ def cd_image_runs_the_launcher(s: Session) -> None:
     wait_for_faces(s, window, {"install": "normal", "readme": "normal", "exit": "normal"})
     s.screenshot("")
 
-    exit_x, exit_y = face_origin(window, "exit")
-    pointer("mousemove", str(exit_x + 80), str(exit_y + 20))
-    wait_for_faces(s, window, {"exit": "hover"})
-    pointer("click", "1")
-    s.wait_exit(process, "the launcher, after a click on Einde,")
+    click_face(s, window, "install")
+    chooser = wait_chooser(s)
+    click_chooser_button(s, chooser, "desktop")
+    s.wait_exit(process, "the launcher, after Marlo Desktop Installeren,")
+    wait_started(s, disc, ["Marlo.exe"])
+    marker().unlink(missing_ok=True)
 
 
 CASES = {"cd_image_runs_the_launcher": cd_image_runs_the_launcher}

@@ -39,7 +39,9 @@ def windows_path(path: Path) -> str:
 class Window:
     hwnd: int
     pid: int
+    id: int
     visible: bool
+    enabled: bool
     iconic: bool
     foreground: bool
     rect: tuple[int, int, int, int]
@@ -62,7 +64,9 @@ class Window:
         return cls(
             hwnd=int(fields["hwnd"], 16),
             pid=int(fields["pid"]),
+            id=int(fields["id"]),
             visible=fields["visible"] == "1",
+            enabled=fields["enabled"] == "1",
             iconic=fields["iconic"] == "1",
             foreground=fields["foreground"] == "1",
             rect=tuple(int(v) for v in fields["rect"].split(",")),  # type: ignore[arg-type]
@@ -117,7 +121,7 @@ class Session:
 
     # Window state, read from inside Windows
 
-    def _probe(self, *args: str) -> list[Window]:
+    def _run_probe(self, *args: str) -> str:
         # Output through a file, not a pipe: a Wine service that the probe happens to start would
         # inherit a pipe and hold it open long after the probe has ended.
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
@@ -129,7 +133,10 @@ class Session:
             text = out.read().decode("cp1252")
             if code != 0:
                 raise AssertionError(f"probe {' '.join(args)} failed ({code}): {err.read().decode('cp1252')}")
-        return [Window.parse(line) for line in text.splitlines() if line.startswith("hwnd=")]
+        return text
+
+    def _probe(self, *args: str) -> list[Window]:
+        return [Window.parse(line) for line in self._run_probe(*args).splitlines() if line.startswith("hwnd=")]
 
     def windows(self, title: Optional[str] = None, prop: Optional[str] = None) -> list[Window]:
         args = ["windows"]
@@ -142,10 +149,20 @@ class Session:
     def window(self, hwnd: int, prop: Optional[str] = None) -> Optional[Window]:
         return next((w for w in self.windows(prop=prop) if w.hwnd == hwnd), None)
 
+    def children(self, hwnd: int) -> dict[int, Window]:
+        """The child windows of a window, by control id."""
+        return {w.id: w for w in self._probe("children", hex(hwnd))}
+
+    def work_area(self, hwnd: int) -> tuple[int, int, int, int]:
+        """The work area of the monitor that holds the window."""
+        line = self._run_probe("workarea", hex(hwnd))
+        return tuple(int(v) for v in line.strip().split("=", 1)[1].split(","))  # type: ignore[return-value]
+
     def minimize(self, hwnd: int) -> None:
-        subprocess.run(
-            [self.wine, str(self.probe_exe), "minimize", hex(hwnd)], stdin=subprocess.DEVNULL, check=True, timeout=60
-        )
+        self._run_probe("minimize", hex(hwnd))
+
+    def close_window(self, hwnd: int) -> None:
+        self._run_probe("close", hex(hwnd))
 
     # Waiting
 

@@ -85,16 +85,17 @@ def mismatches(screen: Screen, origin: tuple[int, int], picture: Path, area=None
     return wrong
 
 
-def start_launcher(s: Session, files: dict[str, Path] | None = None, env: dict[str, str] | None = None):
+def start_launcher(s: Session, files: dict[str, Path] | None = None, env: dict[str, str] | None = None,
+                   exe: Path | None = None, size: tuple[int, int] | None = (440, 440)):
     # Out of the way of the window, so no button starts under the pointer.
     pointer("mousemove", "0", "0")
-    cd = s.make_cd({"Setup.exe": Path(os.environ["SETUP_EXE"]), **(files or {})})
+    cd = s.make_cd({"Setup.exe": exe or Path(os.environ["SETUP_EXE"]), **(files or {})})
     process = s.start(cd, "Setup.exe", env=env)
 
     # The window exists (with its property) before it is sized, placed and shown: wait until it is
-    # visible at its final size and stays where it is.
+    # visible at its final size (any size when none is given) and stays where it is.
     def placed():
-        first = [w for w in s.windows(prop="Setup") if w.visible and w.size == (440, 440)]
+        first = [w for w in s.windows(prop="Setup") if w.visible and (size is None or w.size == size)]
         if not first:
             return None
         again = s.window(first[0].hwnd)
@@ -127,6 +128,7 @@ def wait_for_faces(s: Session, window, faces: dict[str, str]) -> None:
 def shows_background_and_faces(s: Session) -> None:
     process, window = start_launcher(s)
     wait_for_faces(s, window, {"install": "normal", "readme": "normal", "exit": "normal"})
+    assert_centred_in_work_area(s, window)
     # The background shows wherever no button stands: here the left part, beside the buttons.
     def background_wrong() -> list[str]:
         return mismatches(Screen(), window.rect[:2], art("background.bmp"), area=(0, 0, FACE_LEFT, 440))
@@ -136,6 +138,98 @@ def shows_background_and_faces(s: Session) -> None:
         wrong = background_wrong()
         raise AssertionError(f"{len(wrong)} sampled background points differ, e.g. {wrong[:3]}") from None
     s.screenshot("")
+    s.key("Escape")
+    s.wait_exit(process, "the launcher, after Escape,")
+
+
+def assert_centred_in_work_area(s: Session, window) -> None:
+    left, top, right, bottom = s.work_area(window.hwnd)
+    wl, wt, wr, wb = window.rect
+    if abs((wl + wr) - (left + right)) > 2 or abs((wt + wb) - (top + bottom)) > 2:
+        raise AssertionError(f"the launcher at {window.rect} is not centred in the work area {(left, top, right, bottom)}")
+
+
+BUTTONS = ("install", "readme", "exit")
+
+
+def every_face_of_every_button(s: Session) -> None:
+    """Each button shows its own hover and pressed faces while the other two show their normal ones,
+    and a press dragged off shows the normal face again."""
+    process, window = start_launcher(s)
+    for button in BUTTONS:
+        others = {b: "normal" for b in BUTTONS if b != button}
+        x, y = face_origin(window, button)
+        pointer("mousemove", str(x + 80), str(y + 20))
+        pointer("mousemove", str(x + 81), str(y + 21))
+        wait_for_faces(s, window, {button: "hover", **others})
+        pointer("mousedown", "1")
+        wait_for_faces(s, window, {button: "pressed", **others})
+        pointer("mousemove", str(window.rect[0] + 40), str(window.rect[1] + 40))
+        wait_for_faces(s, window, {button: "normal", **others})
+        pointer("mouseup", "1")
+    if process.poll() is not None:
+        raise AssertionError("a press dragged off a button ended the launcher")
+    s.key("Escape")
+    s.wait_exit(process, "the launcher, after Escape,")
+
+
+def entering_a_button_resets_each_other(s: Session) -> None:
+    """A button left with its hover face (its capture taken by the context menu) shows its normal face
+    again when the pointer enters any other button: the siblings of every button are the other two."""
+    process, window = start_launcher(s)
+    for first in BUTTONS:
+        for second in BUTTONS:
+            if first == second:
+                continue
+            x, y = face_origin(window, first)
+            pointer("mousemove", str(x + 80), str(y + 20))
+            pointer("mousemove", str(x + 81), str(y + 21))
+            wait_for_faces(s, window, {first: "hover"})
+            # The context menu takes the capture: the button keeps its hover face meanwhile.
+            pointer("click", "3")
+            s.wait_until("the context menu", lambda: next(
+                (w for w in s.windows() if w.visible and w.pid == window.pid and w.hwnd != window.hwnd), None))
+            s.key("Escape")
+            s.wait_until("the context menu closed", lambda: not any(
+                w.visible and w.pid == window.pid and w.hwnd != window.hwnd for w in s.windows()))
+            wait_for_faces(s, window, {first: "hover"})
+            x, y = face_origin(window, second)
+            pointer("mousemove", str(x + 80), str(y + 20))
+            pointer("mousemove", str(x + 81), str(y + 21))
+            third = next(b for b in BUTTONS if b not in (first, second))
+            wait_for_faces(s, window, {second: "hover", first: "normal", third: "normal"})
+            # Leave the button, so the next round starts from rest.
+            pointer("mousemove", str(window.rect[0] + 40), str(window.rect[1] + 40))
+            wait_for_faces(s, window, {second: "normal"})
+    s.key("Escape")
+    s.wait_exit(process, "the launcher, after Escape,")
+
+
+def unreadable_background_keeps_the_template_size(s: Session) -> None:
+    """A Setup.exe whose background picture cannot be read still shows a usable window: the size the
+    dialog template gives, centred, with the buttons at their place from its right edge (the exit
+    button, 336 pixels down, lies below the template's height; Esc still closes it)."""
+    import pefile  # Debian's python3-pefile
+
+    broken = s.work / "Setup-broken-background.exe"
+    data = bytearray(Path(os.environ["SETUP_EXE"]).read_bytes())
+    pe = pefile.PE(data=bytes(data))
+    bitmaps = next(e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries if e.id == 2)  # RT_BITMAP
+    background = next(e for e in bitmaps.directory.entries if e.id == 140)
+    entry = background.directory.entries[0].data.struct
+    offset = pe.get_offset_from_rva(entry.OffsetToData)
+    data[offset : offset + 4] = b"\xff\xff\xff\xff"  # no header size that any reader accepts
+    broken.write_bytes(bytes(data))
+
+    process, window = start_launcher(s, exe=broken, size=None)
+    width, height = window.size
+    if width < 200 or height < 100 or window.size == (440, 440):
+        raise AssertionError(f"the launcher is {window.size} with an unreadable background")
+    assert_centred_in_work_area(s, window)
+    install = (window.rect[0] + width - 174, window.rect[1] + FACE_TOPS["install"])
+    wrong = mismatches(Screen(), install, art("install_normal.bmp"))
+    if wrong:
+        raise AssertionError(f"the install button is not at {install}: {wrong[:3]}")
     s.key("Escape")
     s.wait_exit(process, "the launcher, after Escape,")
 
@@ -202,6 +296,9 @@ CASES = {
     "shows_background_and_faces": shows_background_and_faces,
     "faces_follow_the_pointer_and_exit_quits": faces_follow_the_pointer_and_exit_quits,
     "moving_between_buttons_resets_the_other": moving_between_buttons_resets_the_other,
+    "every_face_of_every_button": every_face_of_every_button,
+    "entering_a_button_resets_each_other": entering_a_button_resets_each_other,
+    "unreadable_background_keeps_the_template_size": unreadable_background_keeps_the_template_size,
 }
 
 if __name__ == "__main__":

@@ -3,9 +3,13 @@
  *   probe windows [--title TEXT] [--prop NAME]   one line per matching top-level window
  *   probe foreground                             the foreground window
  *   probe minimize HWND                          minimises a window (as its owner would)
+ *   probe children HWND                          one line per child window, with its control id
+ *   probe close HWND                             posts WM_CLOSE to a window
+ *   probe workarea HWND                          the work area of the monitor that holds the window
  *
  * A window line is tab-separated key=value pairs:
- *   hwnd=0x... pid=N visible=0|1 iconic=0|1 foreground=0|1 rect=L,T,R,B prop=0x... image=PATH title=TEXT
+ *   hwnd=0x... pid=N id=N visible=0|1 enabled=0|1 iconic=0|1 foreground=0|1 rect=L,T,R,B prop=0x...
+ *   image=PATH title=TEXT
  * title comes last, so it may hold anything but a line break. Exit status 2 means bad usage. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -39,11 +43,13 @@ static void print_window(HWND hwnd, const char* prop) {
     GetWindowRect(hwnd, &rect);
     GetWindowThreadProcessId(hwnd, &pid);
     image_of(pid, image, sizeof image);
-    printf("hwnd=%#llx\tpid=%lu\tvisible=%d\ticonic=%d\tforeground=%d\trect=%ld,%ld,%ld,%ld\tprop=%#llx"
-           "\timage=%s\ttitle=%s\n",
-           (unsigned long long)(ULONG_PTR)hwnd, (unsigned long)pid, IsWindowVisible(hwnd) ? 1 : 0,
-           IsIconic(hwnd) ? 1 : 0, GetForegroundWindow() == hwnd ? 1 : 0, rect.left, rect.top, rect.right,
-           rect.bottom, (unsigned long long)(ULONG_PTR)value, image, title);
+    printf(
+        "hwnd=%#llx\tpid=%lu\tid=%d\tvisible=%d\tenabled=%d\ticonic=%d\tforeground=%d\trect=%ld,%ld,%ld,%ld"
+        "\tprop=%#llx\timage=%s\ttitle=%s\n",
+        (unsigned long long)(ULONG_PTR)hwnd, (unsigned long)pid, GetDlgCtrlID(hwnd),
+        IsWindowVisible(hwnd) ? 1 : 0, IsWindowEnabled(hwnd) ? 1 : 0, IsIconic(hwnd) ? 1 : 0,
+        GetForegroundWindow() == hwnd ? 1 : 0, rect.left, rect.top, rect.right, rect.bottom,
+        (unsigned long long)(ULONG_PTR)value, image, title);
 }
 
 static BOOL CALLBACK visit(HWND hwnd, LPARAM param) {
@@ -61,6 +67,12 @@ static BOOL CALLBACK visit(HWND hwnd, LPARAM param) {
     return TRUE;
 }
 
+static BOOL CALLBACK visit_child(HWND hwnd, LPARAM param) {
+    (void)param;
+    print_window(hwnd, NULL);
+    return TRUE;
+}
+
 static HWND parse_hwnd(const char* text) {
     char* end;
     unsigned long long value = strtoull(text, &end, 0);
@@ -68,7 +80,9 @@ static HWND parse_hwnd(const char* text) {
 }
 
 static int usage(void) {
-    fputs("usage: probe windows [--title TEXT] [--prop NAME] | foreground | minimize HWND\n", stderr);
+    fputs("usage: probe windows [--title TEXT] [--prop NAME] | foreground | minimize|children|close|workarea "
+          "HWND\n",
+          stderr);
     return 2;
 }
 
@@ -102,6 +116,28 @@ int main(int argc, char** argv) {
         }
         /* Asynchronous, so a hung window cannot hang the probe; the caller polls for the result. */
         ShowWindowAsync(hwnd, SW_MINIMIZE);
+        return 0;
+    }
+    if (argc == 3 && (strcmp(argv[1], "children") == 0 || strcmp(argv[1], "close") == 0 ||
+                      strcmp(argv[1], "workarea") == 0)) {
+        HWND hwnd = parse_hwnd(argv[2]);
+        if (!hwnd || !IsWindow(hwnd)) {
+            fprintf(stderr, "probe: no window %s\n", argv[2]);
+            return 1;
+        }
+        if (argv[1][0] == 'c' && argv[1][1] == 'h') {
+            EnumChildWindows(hwnd, visit_child, 0);
+        } else if (argv[1][0] == 'c') {
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        } else {
+            MONITORINFO info;
+            memset(&info, 0, sizeof info);
+            info.cbSize = sizeof info;
+            if (!GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info))
+                return 1;
+            printf("rect=%ld,%ld,%ld,%ld\n", info.rcWork.left, info.rcWork.top, info.rcWork.right,
+                   info.rcWork.bottom);
+        }
         return 0;
     }
     return usage();

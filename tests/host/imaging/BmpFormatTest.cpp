@@ -476,4 +476,164 @@ TEST(BmpRoundTrip, SixteenColoursInUseStillWriteTheWholeTable) {
     EXPECT_EQ(0, std::memcmp(&sink.bytes[54], original.data() + 54, 1024));
 }
 
+// Run-length encoded files hold one compressed stream, which the platform decodes: it is read and
+// written by its length, never as rows.
+TEST(BmpRunLength, FilesAreReadByTheirStreamOrRefused) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        Status expected;
+        uint32_t streamBytes; // bitsBytes and the held biSizeImage when read
+    };
+    const Bytes rle8 = MakeRleFile(5, 3, 8, Rle8Stream5x3());   // stream 20 bytes, rows 24
+    const Bytes rle4 = MakeRleFile(20, 2, 4, Rle4Stream20x2()); // stream 8 bytes, rows 24
+    auto spoiled = [](Bytes f, const std::function<void(Bytes&)>& spoil) {
+        spoil(f);
+        return f;
+    };
+    // A 2 x 2 picture coded pixel by pixel: 14 bytes where its rows take 8.
+    const Bytes longer = MakeRleFile(2, 2, 8, {1, 4, 1, 5, 0, 0, 1, 6, 1, 7, 0, 0, 0, 1});
+    const Case cases[] = {
+        {"RLE8 stream shorter than the rows", rle8, Status::Ok, 20},
+        {"RLE4 stream shorter than the rows", rle4, Status::Ok, 8},
+        {"stream longer than the rows", longer, Status::Ok, 14},
+        {"padding after the stream",
+         spoiled(rle8,
+                 [](Bytes& f) {
+                     f.resize(f.size() + 6, 0xAA);
+                     Put32(f, kAtSize, uint32_t(f.size()));
+                 }),
+         Status::Ok, 20},
+        {"biSizeImage 0: the whole pixel array", spoiled(rle8, [](Bytes& f) { Put32(f, kAtSizeImage, 0); }),
+         Status::Ok, 20},
+        {"stream shorter than declared: ends before its end-of-bitmap",
+         MakeRleFile(5, 3, 8, {5, 1, 0, 0, 0, 5, 1, 2}), Status::Ok, 8},
+        {"declared longer than the pixel array", spoiled(rle8, [](Bytes& f) { Put32(f, kAtSizeImage, 21); }),
+         Status::PixelsShort, 0},
+        {"declared longer than the file",
+         spoiled(rle8,
+                 [](Bytes& f) {
+                     Put32(f, kAtSizeImage, 4000);
+                     Put32(f, kAtSize, LoadLE32(&f[kAtOffBits]) + 4000);
+                 }),
+         Status::Truncated, 0},
+        {"file ends inside the stream", Bytes(rle8.begin(), rle8.end() - 1), Status::Truncated, 0},
+        {"biSizeImage 0 and no pixel array",
+         spoiled(rle8,
+                 [](Bytes& f) {
+                     Put32(f, kAtSizeImage, 0);
+                     Put32(f, kAtSize, LoadLE32(&f[kAtOffBits]));
+                 }),
+         Status::PixelsShort, 0},
+        {"top-down", spoiled(rle8, [](Bytes& f) { Put32(f, kAtHeight, uint32_t(-3)); }),
+         Status::BadDimensions, 0},
+        {"over 64 megapixels from a short stream",
+         spoiled(rle8,
+                 [](Bytes& f) {
+                     Put32(f, kAtWidth, 10000);
+                     Put32(f, kAtHeight, 10000);
+                 }),
+         Status::TooLarge, 0},
+        {"RLE8 on 4 bits", spoiled(rle8, [](Bytes& f) { Put16(f, kAtBitCount, 4); }), Status::BadCompression,
+         0},
+        {"RLE8 on 24 bits", spoiled(rle8, [](Bytes& f) { Put16(f, kAtBitCount, 24); }),
+         Status::BadCompression, 0},
+        {"RLE4 on 8 bits", spoiled(rle4, [](Bytes& f) { Put16(f, kAtBitCount, 8); }), Status::BadCompression,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileHeader fh = ParseFileHeader(c.file.data());
+        EXPECT_EQ(ValidateHeaders(fh, ParseInfoHeader(c.file.data() + 14), 0, c.file.size()), c.expected);
+        ReadResult r;
+        ReadFrom(c.file, r);
+        ASSERT_EQ(r.status, c.expected);
+        if (c.expected != Status::Ok) {
+            EXPECT_EQ(r.blocks.header, nullptr);
+            EXPECT_EQ(r.blocks.bits, nullptr);
+            EXPECT_NE(StatusText(r.status), nullptr);
+            continue;
+        }
+        ASSERT_EQ(r.blocks.bitsBytes, c.streamBytes);
+        EXPECT_EQ(0, std::memcmp(r.blocks.bits, c.file.data() + fh.bfOffBits, c.streamBytes));
+        EXPECT_EQ(LoadLE32(r.blocks.header + kInfoOffsetSizeImage), c.streamBytes);
+        // The rest of the info header is taken over as it was.
+        EXPECT_EQ(0, std::memcmp(r.blocks.header, c.file.data() + 14, kInfoOffsetSizeImage));
+        EXPECT_EQ(0, std::memcmp(r.blocks.header + 24, c.file.data() + 38, 16));
+    }
+}
+
+TEST(BmpRunLength, WrittenWithTheWholeStreamAndItsLength) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        uint32_t offBits, streamBytes;
+    };
+    Bytes unsized = MakeRleFile(5, 3, 8, Rle8Stream5x3());
+    Put32(unsized, kAtSizeImage, 0);
+    Bytes padded = MakeRleFile(5, 3, 8, Rle8Stream5x3());
+    padded.resize(padded.size() + 6, 0xAA);
+    Put32(padded, kAtSize, uint32_t(padded.size()));
+    const Case cases[] = {
+        {"RLE8", MakeRleFile(5, 3, 8, Rle8Stream5x3()), 1078, 20},
+        {"RLE4", MakeRleFile(20, 2, 4, Rle4Stream20x2()), 118, 8},
+        {"read with biSizeImage 0", unsized, 1078, 20},
+        {"read with padding after the stream", padded, 1078, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadResult first;
+        ReadFrom(c.file, first);
+        ASSERT_EQ(first.status, Status::Ok);
+
+        WriteLayout layout;
+        ASSERT_EQ(PlanWrite(ParseInfoHeader(first.blocks.header), layout), Status::Ok);
+        EXPECT_EQ(layout.pixelBytes, c.streamBytes);
+        MemorySink sink;
+        ASSERT_EQ(WriteDib(sink, first.blocks.header, first.blocks.bits), Status::Ok);
+        const Bytes& f = sink.bytes;
+        ASSERT_EQ(f.size(), c.offBits + c.streamBytes);
+        EXPECT_EQ(LoadLE32(&f[kAtSize]), c.offBits + c.streamBytes);
+        EXPECT_EQ(LoadLE32(&f[kAtOffBits]), c.offBits);
+        EXPECT_EQ(LoadLE32(&f[kAtCompression]), LoadLE32(&c.file[kAtCompression]));
+        EXPECT_EQ(LoadLE32(&f[kAtSizeImage]), c.streamBytes);
+        EXPECT_EQ(LoadLE32(first.blocks.header + kInfoOffsetSizeImage), c.streamBytes);
+        EXPECT_TRUE(
+            std::equal(f.begin() + c.offBits, f.end(), c.file.begin() + LoadLE32(&c.file[kAtOffBits])));
+
+        ReadResult second;
+        ReadFrom(f, second);
+        ASSERT_EQ(second.status, Status::Ok);
+        ASSERT_EQ(second.blocks.bitsBytes, c.streamBytes);
+        EXPECT_EQ(0, std::memcmp(second.blocks.bits, first.blocks.bits, c.streamBytes));
+    }
+}
+
+TEST(BmpRunLength, HeldHeadersThatDescribeNoStreamAreNotWritten) {
+    struct Case {
+        const char* name;
+        uint16_t bitCount;
+        uint32_t compression, sizeImage;
+        Status expected;
+    };
+    const Case cases[] = {
+        {"stream of unknown length", 8, kCompressionRle8, 0, Status::PixelsShort},
+        {"RLE4 on 8 bits", 8, kCompressionRle4, 20, Status::BadCompression},
+        {"RLE8 on 1 bit", 1, kCompressionRle8, 20, Status::BadCompression},
+        {"stream that no 32-bit file size holds", 8, kCompressionRle8, 0xFFFFFFFF, Status::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes block = MakeHeaderBlock(5, 3, c.bitCount);
+        StoreLE32(block.data() + 16, c.compression);
+        StoreLE32(block.data() + kInfoOffsetSizeImage, c.sizeImage);
+        WriteLayout layout;
+        EXPECT_EQ(PlanWrite(ParseInfoHeader(block.data()), layout), c.expected);
+        MemorySink sink;
+        const uint8_t stream[2] = {0, 1};
+        EXPECT_EQ(WriteDib(sink, block.data(), stream), c.expected);
+        EXPECT_TRUE(sink.bytes.empty());
+    }
+}
+
 } // namespace

@@ -115,6 +115,11 @@ TEST(BitmapDialogErase, LaysThePictureOutByMode) {
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     const std::vector<Draw> tiles1000x500 = {{0, 0, 440, 440},   {440, 0, 440, 440},   {880, 0, 440, 440},
                                              {0, 440, 440, 440}, {440, 440, 440, 440}, {880, 440, 440, 440}};
+    // A wide picture (a 165 x 45 face): rows step down by its height, copies across by its width.
+    std::vector<Draw> tilesOfAFace;
+    for (int y = 0; y < 200; y += 45)
+        for (int x = 0; x < 400; x += 165)
+            tilesOfAFace.push_back({x, y, 165, 45});
     // The program's 440 x 440 background where draws are recorded; the test picture of the same size,
     // whose quadrants show orientation, where pixels are checked.
     struct Case {
@@ -151,6 +156,8 @@ TEST(BitmapDialogErase, LaysThePictureOutByMode) {
         {"tile: every copy at natural size",
          IDB_TEST_BACKGROUND, BackgroundTile, 1000, 500, tiles1000x500,
          {{0, 0, kTopLeft}, {439, 439, kBottomRight}, {440, 0, kTopLeft}, {999, 499, kTopLeft}}},
+        {"tile a picture wider than it is high",
+         IDB_INSTALL_NORMAL, BackgroundTile, 400, 200, tilesOfAFace, {}},
         {"any other mode tiles",
          IDB_BACKGROUND, 7, 1000, 500, tiles1000x500, {}},
         {"tile in an area smaller than the picture",

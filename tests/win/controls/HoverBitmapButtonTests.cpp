@@ -4,6 +4,7 @@
 #include "controls/HoverBitmapButton.h"
 #include "TestSupport.h"
 #include <gtest/gtest.h>
+#include <mmsystem.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,8 +18,12 @@ std::vector<std::string> g_sounds;
 std::vector<std::string> g_actions;
 std::function<std::string()> g_describeState;
 
-void RecordSound(const CString& strFileName) {
-    g_sounds.push_back(strFileName.GetString());
+BOOL RecordSound(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) {
+    // The flags that reach the system: a file name, played synchronously (no SND_ASYNC), so the
+    // button's reaction waits for the sound as the launcher's timing expects.
+    g_sounds.push_back(pszSound + std::string(hmod ? " module" : "") +
+                       (fdwSound == SND_FILENAME ? "" : " flags=" + std::to_string(fdwSound)));
+    return TRUE;
 }
 void RecordChooser() {
     g_actions.push_back("chooser " + g_describeState());

@@ -166,9 +166,10 @@ ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 TEST(Subclassing, HooksOnceKeepsOldProcedureAndLetsGoOnDestroy) {
-    HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
-    HWND h = ::CreateWindowExA(0, "STATIC", "text", WS_CHILD | SS_NOTIFY, 0, 0, 40, 20, parent, nullptr, nullptr,
-                               nullptr);
+    HWND parent =
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND h = ::CreateWindowExA(0, "STATIC", "text", WS_CHILD | SS_NOTIFY, 0, 0, 40, 20, parent, nullptr,
+                               nullptr, nullptr);
     const auto original = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(h, GWLP_WNDPROC));
 
     CSubclassedStatic st;
@@ -241,8 +242,8 @@ TEST(Dialog, ModalLoopEndsTheWaysItShould) {
         {"WM_CLOSE", [](CScriptedDialog& d) { d.PostMessage(WM_CLOSE); }, IDCANCEL, false},
         {"Escape", [](CScriptedDialog& d) { ::PostMessageA(d.m_button.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0); },
          IDCANCEL, false},
-        {"Enter", [](CScriptedDialog& d) { ::PostMessageA(d.m_button.m_hWnd, WM_KEYDOWN, VK_RETURN, 0); }, IDOK,
-         false},
+        {"Enter", [](CScriptedDialog& d) { ::PostMessageA(d.m_button.m_hWnd, WM_KEYDOWN, VK_RETURN, 0); },
+         IDOK, false},
         {"quit", [](CScriptedDialog&) { ::PostQuitMessage(3); }, IDCANCEL, true},
     };
     for (const Case& c : cases) {
@@ -340,6 +341,11 @@ TEST(String, SearchAndSlices) {
     EXPECT_EQ(s.Left(-1), "");
     EXPECT_EQ(s.Mid(8), "Suite");
     EXPECT_EQ(s.Mid(50), "");
+    // A start before the text counts from its first character; the count is kept.
+    EXPECT_EQ(s.Mid(-3), s);
+    EXPECT_EQ(s.Mid(-3, 2), "C:");
+    EXPECT_EQ(s.Mid(8, 99), "Suite");
+    EXPECT_EQ(s.Mid(2, 0), "");
     EXPECT_EQ(s.Right(5), "Suite");
     EXPECT_EQ(s.Right(99), s);
     CString b;
@@ -393,9 +399,21 @@ TEST_F(TempFolder, FileWritesReadsSeeksAndTruncates) {
     EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
     f.Close();
 
+    // Created with modeNoTruncate, an existing file keeps its bytes; without it, it is emptied.
+    {
+        CFile keeping;
+        ASSERT_TRUE(
+            keeping.Open(m_path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite));
+        EXPECT_EQ(keeping.GetLength(), 10u);
+    }
     CFile truncating;
     ASSERT_TRUE(truncating.Open(m_path.c_str(), CFile::modeCreate));
     EXPECT_EQ(truncating.GetLength(), 0u);
+    truncating.Close();
+    // Without the file, modeNoTruncate still creates it.
+    ::DeleteFileA(m_path.c_str());
+    CFile created;
+    EXPECT_TRUE(created.Open(m_path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
 }
 
 TEST_F(TempFolder, FileErrorsAreReportedNotThrownByOpen) {
@@ -405,9 +423,7 @@ TEST_F(TempFolder, FileErrorsAreReportedNotThrownByOpen) {
     EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
     EXPECT_THROW(CFile(m_path.c_str(), CFile::modeRead), CFileException);
     // Writing to a file opened for reading raises the error.
-    {
-        CFile w(m_path.c_str(), CFile::modeCreate | CFile::modeWrite);
-    }
+    { CFile w(m_path.c_str(), CFile::modeCreate | CFile::modeWrite); }
     CFile r(m_path.c_str(), CFile::modeRead);
     EXPECT_THROW(r.Write("x", 1), CFileException);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace dibtest;
@@ -178,9 +179,10 @@ TEST_F(DibFile, ColourTableAreaIsZeroWhereTheFileEndsFirst) {
 
 TEST_F(DibFile, ABmpInsideALargerFileIsReadFromThePosition) {
     const Bytes bmpFile = MakeBmpFile(Picture{3, 2, 24});
-    Bytes container(1000, 0xEE);
-    container.insert(container.end(), bmpFile.begin(), bmpFile.end());
-    container.insert(container.end(), 300, 0xDD);
+    // Laid out by copying into place: GCC 12 at -O3 takes appending to a vector for a write past it.
+    Bytes container(1000 + bmpFile.size() + 300, 0xDD);
+    std::fill_n(container.begin(), 1000, 0xEE);
+    std::copy(bmpFile.begin(), bmpFile.end(), container.begin() + 1000);
     Put("container.bin", container);
 
     CFile file;
@@ -244,6 +246,13 @@ TEST_F(DibFile, AlignRowsSpreadsPackedRowsToWordSpacing) {
     EXPECT_EQ(Bytes(p + 8, p + 13), (Bytes{5, 6, 7, 8, 9}));
     EXPECT_EQ(Bytes(p + 16, p + 21), (Bytes{10, 11, 12, 13, 14}));
     EXPECT_FALSE(dib.m_bFromFile);
+
+    // A run-length stream has no rows, whatever the flag says.
+    CDib rle;
+    ASSERT_TRUE(rle.Load(Put("rle.bmp", MakeRleFile(5, 3, 8, Rle8Stream5x3())).c_str()));
+    rle.m_bFromFile = FALSE;
+    EXPECT_TRUE(rle.AlignRows());
+    EXPECT_EQ(Bytes(rle.GetBits(), rle.GetBits() + 20), Rle8Stream5x3());
 }
 
 // Files made to break the reader. Each must be refused: FALSE, no picture, nothing drawn, and the
@@ -255,11 +264,16 @@ TEST_F(DibFile, HostileFilesAreRefused) {
     };
     std::vector<Case> cases;
     const Bytes good = MakeBmpFile(Picture{5, 3, 8});
-    auto spoiled = [&](const char* name, const std::function<void(Bytes&)>& spoil) {
-        Bytes b = good;
-        spoil(b);
-        cases.push_back({name, b});
+    const Bytes rle = MakeRleFile(5, 3, 8, Rle8Stream5x3());
+    auto spoilerOf = [&cases](const Bytes& base) {
+        return [&cases, &base](const char* name, const std::function<void(Bytes&)>& spoil) {
+            Bytes b = base;
+            spoil(b);
+            cases.push_back({name, b});
+        };
     };
+    const auto spoiled = spoilerOf(good);
+    const auto spoiledRle = spoilerOf(rle);
     spoiled("no BM", [](Bytes& f) { f[0] = 'X'; });
     spoiled("12-byte header", [](Bytes& f) { Put32(f, kAtInfoSize, 12); });
     spoiled("108-byte header", [](Bytes& f) { Put32(f, kAtInfoSize, 108); });
@@ -284,6 +298,16 @@ TEST_F(DibFile, HostileFilesAreRefused) {
         Put32(f, kAtSizeImage, 100000);
     });
     spoiled("bfSize beyond the file", [](Bytes& f) { Put32(f, kAtSize, 0x7FFFFFFF); });
+    spoiledRle("RLE top-down", [](Bytes& f) { Put32(f, kAtHeight, uint32_t(-3)); });
+    spoiledRle("RLE stream declared longer than the pixel array",
+               [](Bytes& f) { Put32(f, kAtSizeImage, 21); });
+    spoiledRle("RLE stream declared longer than the file", [](Bytes& f) {
+        Put32(f, kAtSizeImage, 100000);
+        Put32(f, kAtSize, LE32(f, kAtOffBits) + 100000);
+    });
+    spoiledRle("RLE file ends inside the stream", [](Bytes& f) { f.pop_back(); });
+    spoiledRle("RLE8 on 24 bits", [](Bytes& f) { Put16(f, kAtBitCount, 24); });
+    spoiledRle("RLE4 on 8 bits", [](Bytes& f) { Put32(f, kAtCompression, BI_RLE4); });
     for (size_t cut : {0, 1, 2, 6, 10, 13, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 53, 54, 1077, 1078, 1101})
         cases.push_back(
             {"cut to " + std::to_string(cut) + " bytes", Bytes(good.begin(), good.begin() + cut)});
@@ -306,6 +330,50 @@ TEST_F(DibFile, HostileFilesAreRefused) {
         EXPECT_EQ(target.At(0, 0), target.Fill());
         EXPECT_FALSE(dib->Save(Path("hostile-out.bmp").c_str()));
         dib.reset();
+    }
+}
+
+// Streams whose faults only decoding shows: the reader takes them by their length and GDI decodes
+// them. Each loads, draws only inside the picture's rectangle, and saves back unchanged.
+TEST_F(DibFile, BrokenStreamsLoadDrawInsideThePictureAndSaveUnchanged) {
+    struct Case {
+        const char* name;
+        uint16_t bitCount;
+        Bytes stream;
+    };
+    const Case cases[] = {
+        {"ends inside an absolute run, before its end-of-bitmap", 8, {5, 1, 0, 0, 0, 5, 1, 2}},
+        {"delta far beyond the picture", 8, {0, 2, 255, 255, 5, 1, 0, 1}},
+        {"run longer than the row", 8, {255, 7, 0, 1}},
+        {"more rows than the picture", 8, {5, 1, 0, 0, 5, 2, 0, 0, 5, 3, 0, 0, 5, 4, 0, 0, 5, 5, 0, 1}},
+        {"end-of-bitmap alone", 8, {0, 1}},
+        {"escape cut in half", 8, {5, 1, 0}},
+        {"RLE4 absolute run cut short", 4, {0, 9, 0x12}},
+        {"RLE4 run longer than the row", 4, {200, 0x12, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = MakeRleFile(5, 3, c.bitCount, c.stream);
+        CDib dib;
+        ASSERT_TRUE(dib.Load(Put("broken.bmp", file).c_str()));
+        EXPECT_EQ(BlockSize(dib.GetBits()), c.stream.size());
+
+        // The picture goes to (4, 4) of a 13 x 11 target: a margin of 4 pixels all round.
+        CPixelTarget target(13, 11);
+        dib.Draw(target.DC(), 4, 4);
+        dib.Stretch(target.DC(), 4, 4, 5, 3);
+        const CRect src(0, 0, 5, 3), dest(4, 4, 9, 7);
+        dib.Paint(target.DC(), &dest, &src);
+        for (int y = 0; y < target.Height(); ++y) {
+            for (int x = 0; x < target.Width(); ++x) {
+                if (!dest.PtInRect(CPoint(x, y))) {
+                    ASSERT_EQ(target.At(x, y), target.Fill()) << x << "," << y;
+                }
+            }
+        }
+
+        ASSERT_TRUE(dib.Save(Path("broken-out.bmp").c_str()));
+        EXPECT_EQ(ReadBytes(Path("broken-out.bmp")), file);
     }
 }
 

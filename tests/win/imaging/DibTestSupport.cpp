@@ -121,6 +121,9 @@ HBITMAP MakePatternBitmap(int nBits, int nWidth, int nHeight) {
 
 Rgb DibPixel(const CDib& dib, int x, int y) {
     const BITMAPINFOHEADER& bih = dib.GetBitmapInfo()->bmiHeader;
+    // A compressed stream is no rows: such a picture's pixels are read by drawing it.
+    if (bih.biCompression != BI_RGB)
+        throw std::runtime_error("no rows in a compressed picture");
     const size_t nStride = size_t(CDib::AlignedRowBytes(bih.biBitCount, UINT(bih.biWidth)));
     const BYTE* row = dib.GetBits() + size_t(bih.biHeight - 1 - y) * nStride;
     int index;

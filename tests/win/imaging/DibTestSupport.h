@@ -35,8 +35,8 @@ Rgb PatternColour(int nBits, int x, int y);
 // A DIB section of 1, 4, 8, 16, 24 or 32 bits per pixel filled with the pattern.
 HBITMAP MakePatternBitmap(int nBits, int nWidth, int nHeight);
 
-// Pixel (x, y), counted from the top, of the picture a CDib holds, through its colour table for 8 or
-// fewer bits per pixel.
+// Pixel (x, y), counted from the top, of the uncompressed picture a CDib holds, through its colour
+// table for 8 or fewer bits per pixel.
 Rgb DibPixel(const CDib& dib, int x, int y);
 
 // A 32-bit top-down DIB section selected into a memory DC, filled with one colour: whatever GDI draws

@@ -3,7 +3,13 @@
 
   make <folder>   writes <folder>/in/im_<bits>_<width>.bmp with ImageMagick (40-byte info header,
                   uncompressed, 1, 4, 8 and 24 bits per pixel) and beside each the pixels as
-                  ImageMagick reads them (.rgb: raw RGB, top row first); empties <folder>/out.
+                  ImageMagick reads them (.rgb: raw RGB, top row first). Beside them, run-length
+                  encoded files: rle8_flat_<width>.bmp and rle8_noisy_<width>.bmp written by
+                  ImageMagick (streams shorter and longer than the rows), rle4_<width>.bmp written by
+                  the small encoder below, and art_rle_sample.bmp, the program's own RLE8 picture.
+                  Their .rgb files hold the picture encoded, their .magick.rgb files ImageMagick's
+                  decoding; the two agree but where ImageMagick misreads its own file (see below).
+                  Empties <folder>/out.
   check <folder>  has ImageMagick read every file that the Windows test program listed in
                   <folder>/out/written.txt and compares its pixels with the .rgb file written beside it.
 """
@@ -21,6 +27,10 @@ WIDTHS = (1, 3, 33, 165)
 HEIGHT = 20
 # Colours in the pattern: ImageMagick picks the bit depth of a palette file from the colour count.
 COLOURS = {1: 2, 4: 16, 8: 200, 24: None}
+RLE_WIDTHS = (1, 33, 165, 440)
+BI_RLE8, BI_RLE4 = 1, 2
+ART_RLE_SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'res', 'art',
+                              'rle_sample.bmp')
 
 
 def pattern_ppm(width, colours):
@@ -33,6 +43,100 @@ def pattern_ppm(width, colours):
                 i = (x * 7 + y * 13) % colours
                 pixels += bytes(((i * 37 + 11) & 255, (i * 91 + 3) & 255, (i * 53 + 200) & 255))
     return b'P6 %d %d 255\n' % (width, HEIGHT) + bytes(pixels)
+
+
+def ppm(width, rows):
+    """A PPM of rows of (r, g, b) triples."""
+    return b'P6 %d %d 255\n' % (width, len(rows)) + b''.join(bytes(c) for row in rows for c in row)
+
+
+def flat_ppm(width):
+    """Wide bands of four colours: every row is a few long runs."""
+    colours = ((0x33, 0x66, 0xAA), (0xCC, 0x88, 0x00), (0xFF, 0xFF, 0xFF), (0x10, 0x20, 0x30))
+    return ppm(width, [[colours[(x // 40 + y // 5) % 4] for x in range(width)] for y in range(HEIGHT)])
+
+
+def rle4_indices(width):
+    """Rows of colour indices, top row first: a flat third, a third of two alternating colours, and a
+    noisy third broken by short flat runs, which needs absolute runs of odd and even lengths, padded
+    and not."""
+    rows = []
+    for y in range(HEIGHT):
+        row = []
+        for x in range(width):
+            if x < width // 3 or width == 1:
+                row.append((y // 4) % 16)
+            elif x < 2 * width // 3:
+                row.append(3 if x % 2 else 9)
+            elif (x + y) % 10 < 4:
+                row.append(5)
+            else:
+                row.append((x * 7 + y * 13) % 16)
+        rows.append(row)
+    return rows
+
+
+def rle4_encode(rows):
+    """BI_RLE4, bottom row first: encoded runs of one or two alternating colours where they repeat,
+    absolute runs (padded to a 16-bit word) elsewhere, an end of line after each row and an end of
+    bitmap after the last."""
+    out = bytearray()
+    for row in reversed(rows):
+        x, width = 0, len(row)
+
+        def run_at(i):  # pixels from i that follow the two-colour pattern row[i], row[i + 1]
+            n = 1
+            while i + n < width and n < 255 and row[i + n] == row[i + n % 2]:
+                n += 1
+            return n
+
+        while x < width:
+            n = run_at(x)
+            if n >= 4 or x + n == width:
+                second = row[x + 1] if n > 1 else row[x]
+                out += bytes((n, row[x] << 4 | second))
+                x += n
+                continue
+            # Gather pixels up to the next long run into one absolute run.
+            end = x
+            while end < width and end - x < 255 and (end == x or run_at(end) < 4):
+                end += 1
+            literal = row[x:end]
+            if len(literal) < 3:  # absolute runs are 3 or more pixels long
+                for index in literal:
+                    out += bytes((1, index << 4))
+            else:
+                packed = bytearray((literal[i] << 4) | (literal[i + 1] if i + 1 < len(literal) else 0)
+                                   for i in range(0, len(literal), 2))
+                if len(packed) % 2:
+                    packed.append(0)
+                out += bytes((0, len(literal))) + packed
+            x = end
+        out += b'\x00\x00'
+    out[-2:] = b'\x00\x01'
+    return bytes(out)
+
+
+def rle4_file(width):
+    table = b''.join(bytes(((i * 53 + 200) & 255, (i * 91 + 3) & 255, (i * 37 + 11) & 255, 0)) for i in range(16))
+    stream = rle4_encode(rle4_indices(width))
+    info = struct.pack('<IiiHHIIiiII', 40, width, HEIGHT, 1, 4, BI_RLE4, len(stream), 0, 0, 0, 0)
+    offset = 14 + len(info) + len(table)
+    return struct.pack('<2sIHHI', b'BM', offset + len(stream), 0, 0, offset) + info + table + stream
+
+
+def check_rle_file(path, bits, compression, stream_vs_rows):
+    """Makes sure a fixture is what the tests take it for: a run-length file whose stream is shorter
+    (-1), longer (1) or any length (0) compared with the rows it decodes to."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    info_size, width, height, _, bit_count, kind, size_image = struct.unpack_from('<IiiHHII', data, 14)
+    rows = ((width * bits + 31) // 32) * 4 * height
+    longer = (size_image > rows) - (size_image < rows)
+    if (data[:2], info_size, bit_count, kind) != (b'BM', 40, bits, compression) or \
+            (stream_vs_rows and longer != stream_vs_rows):
+        sys.exit('%s: not the run-length file the tests need (%r, stream %d bytes, rows %d)'
+                 % (path, (data[:2], info_size, bit_count, kind), size_image, rows))
 
 
 def magick_pixels(path):
@@ -61,6 +165,56 @@ def make(folder):
                              'header' % (stem, (header[:2], info_size, w, h, bit_count, compression), bits))
                 with open(stem + '.rgb', 'wb') as f:
                     f.write(magick_pixels(stem + '.bmp'))
+        make_run_length(folder, scratch)
+
+
+def write_run_length_pixels(stem, picture):
+    """The picture encoded in <stem>.bmp, and ImageMagick's decoding of the file."""
+    with open(stem + '.rgb', 'wb') as f:
+        f.write(picture)
+    with open(stem + '.magick.rgb', 'wb') as f:
+        f.write(magick_pixels(stem + '.bmp'))
+
+
+def make_run_length(folder, scratch):
+    inside = os.path.join(folder, 'in')
+    for width in RLE_WIDTHS:
+        # Width 1 codes every row as one run either way: as long as its rows.
+        shorter, longer = (-1, 1) if width > 1 else (0, 0)
+        for kind, source, expect in (('flat', flat_ppm(width), shorter),
+                                     ('noisy', pattern_ppm(width, COLOURS[8]), longer)):
+            ppm_path = os.path.join(scratch, 'source.ppm')
+            with open(ppm_path, 'wb') as f:
+                f.write(source)
+            stem = os.path.join(inside, 'rle8_%s_%d' % (kind, width))
+            # An 8-bit palette file: ImageMagick run-length encodes only 8-bit pictures.
+            subprocess.run([CONVERT, ppm_path, '-type', 'Palette', '-depth', '8', '-compress', 'RLE',
+                            'BMP3:' + stem + '.bmp'], check=True)
+            check_rle_file(stem + '.bmp', 8, BI_RLE8, expect)
+            picture = source.split(b'\n', 1)[1]
+            write_run_length_pixels(stem, picture)
+            # ImageMagick codes each row with its padding, four pixels to a row 1 pixel wide, and reads
+            # such a file back with the first pixels of its top rows wrong; at every other width its
+            # decoding must be the picture it encoded.
+            if width > 1 and magick_pixels(stem + '.bmp') != picture:
+                sys.exit('%s.bmp: ImageMagick decodes other pixels than it encoded' % stem)
+
+        stem = os.path.join(inside, 'rle4_%d' % width)
+        with open(stem + '.bmp', 'wb') as f:
+            f.write(rle4_file(width))
+        check_rle_file(stem + '.bmp', 4, BI_RLE4, -1 if width > 1 else 0)
+        decoded = magick_pixels(stem + '.bmp')
+        # ImageMagick decodes what the encoder meant to draw, or the encoder is wrong.
+        table = [((i * 37 + 11) & 255, (i * 91 + 3) & 255, (i * 53 + 200) & 255) for i in range(16)]
+        meant = b''.join(bytes(table[i]) for row in rle4_indices(width) for i in row)
+        if decoded != meant:
+            sys.exit('%s.bmp: ImageMagick decodes other pixels than the encoder meant' % stem)
+        write_run_length_pixels(stem, meant)
+
+    stem = os.path.join(inside, 'art_rle_sample')
+    shutil.copyfile(ART_RLE_SAMPLE, stem + '.bmp')
+    check_rle_file(stem + '.bmp', 8, BI_RLE8, -1)
+    write_run_length_pixels(stem, magick_pixels(stem + '.bmp'))
 
 
 def check(folder):

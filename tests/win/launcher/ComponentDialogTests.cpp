@@ -1,0 +1,372 @@
+// The component chooser: its template, its buttons and what each starts, the marker file, and how
+// its end closes the launcher. Programs are recorded, not started (but for the one case that needs
+// the real shell).
+#include "launcher/ComponentDialog.h"
+#include "ProgramRecorder.h"
+#include "TestSupport.h"
+#include "res/resource.h"
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kMarker[] = "C:\\Zelto.dat";
+const char kCaption[] = "Kies een optie";
+const UINT kEndScript = WM_APP + 1;
+const INT_PTR kEndedByTest = 555;
+
+class CTestApp : public CWinApp {};
+
+// The chooser with a script that runs at the end of its initialisation, inside the modal loop.
+class TestChooser : public CComponentDialog {
+public:
+    explicit TestChooser(std::function<void(TestChooser&)> script) : m_script(std::move(script)) {}
+
+    // Ends the dialog once everything posted before has been handled; notes whether a WM_CLOSE was
+    // queued by then.
+    void PostEnd() { PostMessage(kEndScript); }
+    bool closeWasQueued = false;
+    HWND owner = nullptr;
+
+protected:
+    BOOL OnInitDialog() override {
+        const BOOL result = CComponentDialog::OnInitDialog();
+        owner = ::GetWindow(m_hWnd, GW_OWNER);
+        if (m_script)
+            m_script(*this);
+        return result;
+    }
+    LRESULT OnEndScript(WPARAM, LPARAM) {
+        MSG msg;
+        closeWasQueued = ::PeekMessageA(&msg, m_hWnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) != FALSE;
+        EndDialog(int(kEndedByTest));
+        return 0;
+    }
+
+private:
+    std::function<void(TestChooser&)> m_script;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TestChooser, CComponentDialog)
+ON_MESSAGE(kEndScript, OnEndScript)
+END_MESSAGE_MAP()
+
+void Click(HWND hDlg, int id) {
+    ::PostMessageA(::GetDlgItem(hDlg, id), BM_CLICK, 0, 0);
+}
+
+std::string Shell(const char* file) {
+    return std::string("shell hwnd=0 open ") + file + " params=- dir=- show=5";
+}
+
+TEST(ComponentChooser, TemplateGeometryVisibilityAndTabOrder) {
+    test::DrainQueue();
+    struct Control {
+        int id;
+        RECT units; // left, top, width, height in dialog units
+        bool visible;
+        const char* text;
+    };
+    const Control controls[] = {
+        {IDC_COMP_DESKTOP, {23, 7, 187, 28}, true, "Marlo Desktop Installeren"},
+        {IDC_COMP_ACROBAT, {23, 40, 187, 28}, true, "Adobe Acrobat Reader installeren"},
+        {IDC_COMP_EXIT, {23, 107, 187, 28}, true, "Einde en terug naar Windows"},
+        {IDC_COMP_COMPANIONLINK, {23, 73, 187, 28}, true, "CompanionLink installeren"},
+        {IDC_COMP_CONVERT, {23, 107, 187, 28}, false, "Database converteren"},
+        {IDC_COMP_OSUPDATE, {23, 107, 187, 28}, false, "Marlo PDA Operating system updaten"},
+    };
+    std::vector<int> tabOrder;
+    std::string caption;
+    TestChooser dlg([&](TestChooser& d) {
+        char text[64] = "";
+        ::GetWindowTextA(d.m_hWnd, text, sizeof text);
+        caption = text;
+        for (const Control& c : controls) {
+            HWND h = ::GetDlgItem(d.m_hWnd, c.id);
+            // Each of x, y, width and height is converted on its own, as the dialog manager does.
+            RECT mapped = c.units;
+            ::MapDialogRect(d.m_hWnd, &mapped);
+            const CRect expected(mapped.left, mapped.top, mapped.left + mapped.right,
+                                 mapped.top + mapped.bottom);
+            CRect actual;
+            ::GetWindowRect(h, &actual);
+            d.ScreenToClient(&actual);
+            EXPECT_EQ(actual, expected) << c.id;
+            EXPECT_EQ((::GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE) != 0, c.visible) << c.id;
+            EXPECT_EQ(::GetWindowLongA(h, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW) << c.id << " draws itself";
+            ::GetWindowTextA(h, text, sizeof text);
+            EXPECT_STREQ(text, c.text);
+        }
+        HWND first = ::GetNextDlgTabItem(d.m_hWnd, nullptr, FALSE);
+        for (HWND h = first; h && tabOrder.size() < 8; h = ::GetNextDlgTabItem(d.m_hWnd, h, FALSE)) {
+            tabOrder.push_back(::GetDlgCtrlID(h));
+            if (::GetNextDlgTabItem(d.m_hWnd, h, FALSE) == first)
+                break;
+        }
+        d.PostEnd();
+    });
+    EXPECT_EQ(dlg.DoModal(), kEndedByTest);
+    EXPECT_EQ(caption, kCaption);
+    EXPECT_EQ(tabOrder,
+              (std::vector<int>{IDC_COMP_DESKTOP, IDC_COMP_ACROBAT, IDC_COMP_EXIT, IDC_COMP_COMPANIONLINK}));
+}
+
+// What the chooser shows once it has painted: the dialog's face colour beside the buttons, and each
+// visible button drawn over it.
+TEST(ComponentChooser, PaintsItsFaceAndButtons) {
+    test::DrainQueue();
+    COLORREF margin = CLR_INVALID, button = CLR_INVALID;
+    TestChooser dlg([&](TestChooser& d) {
+        d.ShowWindow(SW_SHOW);
+        d.UpdateWindow();
+        HDC dc = ::GetDC(d.m_hWnd);
+        margin = ::GetPixel(dc, 3, 3);
+        CRect rc;
+        ::GetWindowRect(::GetDlgItem(d.m_hWnd, IDC_COMP_DESKTOP), &rc);
+        d.ScreenToClient(&rc);
+        button = ::GetPixel(dc, rc.left + rc.Width() / 2, rc.top + 2);
+        ::ReleaseDC(d.m_hWnd, dc);
+        d.PostEnd();
+    });
+    dlg.DoModal();
+    EXPECT_EQ(test::ColourText(margin), test::ColourText(::GetSysColor(COLOR_3DFACE)));
+    EXPECT_NE(button, CLR_INVALID);
+}
+
+TEST(ComponentChooser, EachButtonStartsItsProgram) {
+    struct Case {
+        int id;
+        std::vector<std::string> started;
+        bool closes;
+    };
+    const Case cases[] = {
+        {IDC_COMP_DESKTOP, {Shell("Marlo.exe")}, true},
+        {IDC_COMP_ACROBAT, {Shell("acrobat.exe")}, false},
+        {IDC_COMP_EXIT, {}, true},
+        {IDC_COMP_COMPANIONLINK, {Shell("CompLink.exe")}, false},
+        {IDC_COMP_CONVERT, {Shell("DataMover.exe")}, false},
+        {IDC_COMP_OSUPDATE, {Shell("RomFlash.exe")}, false},
+    };
+    for (const Case& c : cases) {
+        test::DrainQueue();
+        test::ProgramRecorder recorder;
+        TestChooser dlg([&](TestChooser& d) {
+            Click(d.m_hWnd, c.id);
+            d.PostEnd();
+        });
+        EXPECT_EQ(dlg.DoModal(), kEndedByTest) << c.id;
+        EXPECT_EQ(recorder.calls, c.started) << c.id;
+        EXPECT_EQ(dlg.closeWasQueued, c.closes) << c.id;
+    }
+}
+
+TEST(ComponentChooser, EveryClickStartsOneMoreInstance) {
+    test::DrainQueue();
+    test::ProgramRecorder recorder;
+    TestChooser dlg([](TestChooser& d) {
+        Click(d.m_hWnd, IDC_COMP_ACROBAT);
+        Click(d.m_hWnd, IDC_COMP_ACROBAT);
+        d.PostEnd();
+    });
+    EXPECT_EQ(dlg.DoModal(), kEndedByTest);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{Shell("acrobat.exe"), Shell("acrobat.exe")}));
+    EXPECT_FALSE(dlg.closeWasQueued);
+}
+
+// The marker's state at the moment the installer is started.
+std::string MarkerState() {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(kMarker, GetFileExInfoStandard, &data))
+        return "missing";
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "folder";
+    return std::to_string(data.nFileSizeLow) + " bytes";
+}
+
+void RemoveMarker() {
+    ::SetFileAttributesA(kMarker, FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileA(kMarker);
+    ::RemoveDirectoryA(kMarker);
+}
+
+TEST(ComponentChooser, MarkerIsEmptiedBeforeTheSuiteInstallerStarts) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* seenByInstaller;
+    };
+    const Case cases[] = {
+        {"no marker yet", [] {}, "0 bytes"},
+        {"marker with data",
+         [] {
+             CFile f(kMarker, CFile::modeCreate | CFile::modeWrite);
+             f.Write("old data", 8);
+         },
+         "0 bytes"},
+        {"a folder in its place", [] { ::CreateDirectoryA(kMarker, nullptr); }, "folder"},
+    };
+    for (const Case& c : cases) {
+        test::DrainQueue();
+        RemoveMarker();
+        c.prepare();
+        test::ProgramRecorder recorder;
+        std::string seen;
+        recorder.onCall = [&] { seen = MarkerState(); };
+        TestChooser dlg([](TestChooser& d) {
+            Click(d.m_hWnd, IDC_COMP_DESKTOP);
+            d.PostEnd();
+        });
+        dlg.DoModal();
+        EXPECT_EQ(seen, c.seenByInstaller) << c.name;
+        EXPECT_EQ(recorder.calls, std::vector<std::string>{Shell("Marlo.exe")})
+            << c.name << ": installer started";
+        EXPECT_TRUE(dlg.closeWasQueued) << c.name << ": the chooser closes";
+        RemoveMarker();
+    }
+}
+
+// The launcher stand-in: the application's main window, which notes what it sees when it is asked
+// to close.
+class MainWindow : public test::HostWindow {
+public:
+    MainWindow() : test::HostWindow(100, 100, 440, 440) {}
+    int closes = 0;
+    bool chooserGoneAtClose = false;
+
+protected:
+    void OnClose() {
+        ++closes;
+        chooserGoneAtClose = ::FindWindowA("#32770", kCaption) == nullptr;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MainWindow, test::HostWindow)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+// Runs ShowComponentChooser with a main window registered, and acts on the chooser once it is up.
+struct ChooserRun {
+    HWND chooser = nullptr;
+    HWND owner = nullptr;
+    BOOL mainEnabled = TRUE;
+    std::vector<std::string> calls;
+    int mainCloses = 0;
+    bool chooserGoneAtClose = false;
+};
+
+std::function<void(HWND)> g_act;
+HWND g_seenChooser = nullptr;
+void CALLBACK ActOnChooser(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND h = ::FindWindowA("#32770", kCaption);
+    if (!h || h == g_seenChooser)
+        return;
+    g_seenChooser = h;
+    ::KillTimer(nullptr, id);
+    g_act(h);
+}
+
+ChooserRun RunChooser(std::function<void(HWND)> act, test::ProgramRecorder& recorder) {
+    test::DrainQueue();
+    CTestApp app;
+    MainWindow main;
+    app.m_pMainWnd = &main;
+    ChooserRun run;
+    g_seenChooser = nullptr;
+    g_act = [&](HWND h) {
+        run.chooser = h;
+        run.owner = ::GetWindow(h, GW_OWNER);
+        run.mainEnabled = ::IsWindowEnabled(main.m_hWnd);
+        act(h);
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &ActOnChooser);
+    ShowComponentChooser();
+    ::KillTimer(nullptr, timer);
+    g_act = nullptr;
+    run.calls = recorder.calls;
+    run.mainCloses = main.closes;
+    run.chooserGoneAtClose = main.chooserGoneAtClose;
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
+    return run;
+}
+
+TEST(ShowComponentChooser, ClosesTheLauncherAfterTheChooserWhateverEndedIt) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> act;
+        std::vector<std::string> started;
+    };
+    const Case cases[] = {
+        {"Esc", [](HWND) { ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0); }, {}},
+        {"exit button", [](HWND h) { Click(h, IDC_COMP_EXIT); }, {}},
+        {"suite installer", [](HWND h) { Click(h, IDC_COMP_DESKTOP); }, {Shell("Marlo.exe")}},
+    };
+    for (const Case& c : cases) {
+        RemoveMarker();
+        ::CreateDirectoryA(kMarker, nullptr); // a marker that cannot be made changes nothing here
+        test::ProgramRecorder recorder;
+        const ChooserRun run = RunChooser(c.act, recorder);
+        ASSERT_NE(run.chooser, nullptr) << c.name;
+        EXPECT_FALSE(run.mainEnabled) << c.name << ": the launcher is disabled while the chooser is up";
+        EXPECT_NE(run.owner, nullptr) << c.name << ": the launcher owns the chooser";
+        EXPECT_EQ(run.calls, c.started) << c.name;
+        EXPECT_EQ(run.mainCloses, 1) << c.name;
+        EXPECT_TRUE(run.chooserGoneAtClose) << c.name << ": the launcher closes after the chooser";
+        RemoveMarker();
+    }
+}
+
+// Whatever the shell does with a program that is not there, the chooser shows nothing of its own
+// and stays open.
+std::vector<std::string> g_otherWindows;
+bool g_chooserStayed = false;
+
+BOOL CALLBACK NoteOtherWindow(HWND w, LPARAM) {
+    char title[128] = "";
+    ::GetWindowTextA(w, title, sizeof title);
+    if (::IsWindowVisible(w) && std::string(title) != kCaption)
+        g_otherWindows.push_back(title);
+    return TRUE;
+}
+
+void CALLBACK LookAfterTheClick(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(nullptr, id);
+    HWND chooser = ::FindWindowA("#32770", kCaption);
+    g_chooserStayed = chooser && ::IsWindowVisible(chooser);
+    ::EnumThreadWindows(::GetCurrentThreadId(), &NoteOtherWindow, 0);
+    if (chooser)
+        ::PostMessageA(chooser, WM_CLOSE, 0, 0);
+}
+
+TEST(ShowComponentChooser, MissingProgramShowsNothingOfTheChoosersOwn) {
+    char previous[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(MAX_PATH, previous);
+    char temp[MAX_PATH] = "";
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string empty = std::string(temp) + "marlo-empty-cd";
+    ::CreateDirectoryA(empty.c_str(), nullptr);
+    ASSERT_TRUE(::SetCurrentDirectoryA(empty.c_str()));
+
+    test::ProgramRecorder recorder;
+    AfxSetProgramCalls(AfxRealProgramCalls());
+    g_otherWindows.clear();
+    g_chooserStayed = false;
+    const ChooserRun run = RunChooser(
+        [](HWND h) {
+            Click(h, IDC_COMP_COMPANIONLINK);
+            ::SetTimer(nullptr, 0, 500, &LookAfterTheClick);
+        },
+        recorder);
+    ::SetCurrentDirectoryA(previous);
+    ::RemoveDirectoryA(empty.c_str());
+    EXPECT_TRUE(g_chooserStayed);
+    EXPECT_EQ(g_otherWindows, std::vector<std::string>{"host"})
+        << "only the launcher stand-in besides the chooser";
+    EXPECT_EQ(run.mainCloses, 1);
+}
+
+} // namespace
