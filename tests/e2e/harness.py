@@ -87,10 +87,14 @@ class Session:
         self.artifacts = env_path("E2E_ARTIFACTS")
         self.standin_log = env_path("STANDIN_LOG")
         self.processes: list[subprocess.Popen] = []
+        self.work_reset()
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+
+    def work_reset(self) -> None:
+        """An empty work folder, for the next CD of a case that makes several."""
         if self.work.exists():
             shutil.rmtree(self.work)
         self.work.mkdir(parents=True)
-        self.artifacts.mkdir(parents=True, exist_ok=True)
 
     # Folders and programs
 
@@ -161,8 +165,13 @@ class Session:
     def minimize(self, hwnd: int) -> None:
         self._run_probe("minimize", hex(hwnd))
 
-    def close_window(self, hwnd: int) -> None:
-        self._run_probe("close", hex(hwnd))
+    def close_window(self, hwnd: int, missing_ok: bool = False) -> None:
+        """Posts WM_CLOSE; with missing_ok, a window that has gone meanwhile is no failure."""
+        try:
+            self._run_probe("close", hex(hwnd))
+        except AssertionError:
+            if not missing_ok:
+                raise
 
     # Waiting
 

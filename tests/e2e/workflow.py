@@ -128,6 +128,14 @@ def launcher_enabled(s: Session, window: Window) -> bool:
     return now is not None and now.enabled
 
 
+def associate_txt_with_notepad(s: Session) -> None:
+    """Windows associates .txt files with Notepad through the "txtfile" type; Wine 8's prefix has that
+    association, Wine 10's (the 32-bit run) has the type but not the ".txt" key. Make sure it is there."""
+    subprocess.run([s.wine, "reg", "add", "HKLM\\Software\\Classes\\.txt", "/ve", "/d", "txtfile", "/f"],
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
+                   timeout=60)
+
+
 def wait_viewer(s: Session) -> Window:
     """readme.txt shown by the viewer associated with text files (Wine's Notepad)."""
     return s.wait_until("readme.txt in the text viewer", lambda: next(
@@ -138,6 +146,7 @@ def wait_viewer(s: Session) -> Window:
 # The cases
 
 def readme_opens_in_the_associated_viewer(s: Session) -> None:
+    associate_txt_with_notepad(s)
     process, window, cd = start_from_demo_cd(s)
     assert_centred("the launcher", window.rect, s.work_area(window.hwnd))
     click_face(s, window, "readme")
@@ -211,6 +220,7 @@ def context_menu_install_opens_the_chooser(s: Session) -> None:
 
 
 def context_menu_readme_opens_the_viewer(s: Session) -> None:
+    associate_txt_with_notepad(s)
     process, window, cd = start_from_demo_cd(s)
     s.key("shift+F10")
     s.key("l")
