@@ -13,6 +13,7 @@ from typing import Callable
 
 from harness import Session, Window, run_cases, windows_path
 from launcher import hover, pointer, start_launcher
+from sequence import PROMPT_CAPTION, WM_TIMER, cancel_by_click, wait_prompt
 from workflow import (DEMO_FILES, associate_txt_with_notepad, click_chooser_button, click_face, marker,
                       wait_chooser, wait_started)
 
@@ -175,6 +176,7 @@ def planted_system_programs_never_run(s: Session) -> None:
     for button in ("acrobat", "companionlink"):
         click_chooser_button(s, chooser, button)
     wait_started(s, cd, ["acrobat.exe", "CompLink.exe"])
+    sequence_steps(s, chooser)
     click_chooser_button(s, chooser, "desktop")
     s.wait_exit(process, "the launcher, after Marlo Desktop Installeren,")
     wait_started(s, cd, ["acrobat.exe", "CompLink.exe", "Marlo.exe"])
@@ -194,8 +196,19 @@ RUN_TIME = {"winmm.dll", "msacm32.dll", "mmdevapi.dll", "uxtheme.dll", "dwmapi.d
             "comctl32.dll", "propsys.dll", "profapi.dll", "userenv.dll", "wininet.dll", "dbghelp.dll", "msi.dll"}
 
 
+def sequence_steps(s: Session, chooser: Window) -> None:
+    """The post-install sequence's first two steps, armed from outside as a probe would: the restart
+    prompt (answered with Cancel), and the step that reads the older suite's settings."""
+    s.post(chooser.hwnd, WM_TIMER, 0)
+    # The stand-ins just started may hold the keyboard focus: Cancel is clicked.
+    cancel_by_click(s, wait_prompt(s))
+    s.wait_until("the prompt gone", lambda: not [w for w in s.windows(title=PROMPT_CAPTION) if w.visible])
+    s.post(chooser.hwnd, WM_TIMER, 1)
+
+
 def journey(s: Session, process, window: Window) -> None:
-    """Every button: the hover sound on each, the readme, the chooser and each installer it starts."""
+    """Every button: the hover sound on each, the readme, the chooser and each installer it starts,
+    and the post-install sequence's first steps."""
     for button in ("exit", "readme", "install"):
         hover(s, window, button)
     click_face(s, window, "readme")
@@ -206,6 +219,7 @@ def journey(s: Session, process, window: Window) -> None:
     chooser = wait_chooser(s)
     for button in ("acrobat", "companionlink"):
         click_chooser_button(s, chooser, button)
+    sequence_steps(s, chooser)
     click_chooser_button(s, chooser, "desktop")
     s.wait_exit(process, "the launcher, after Marlo Desktop Installeren,")
     marker().unlink(missing_ok=True)
