@@ -1,5 +1,4 @@
 #include "controls/BitmapDialog.h"
-#include "res/resource.h"
 #include <mbstring.h>
 
 namespace {
@@ -89,9 +88,8 @@ BOOL CBitmapDialog::OnQueryNewPalette() {
     UINT nChanged;
     {
         CClientDC dc(this);
-        CPalette* pOldPalette = dc.SelectPalette(m_dib.m_pPalette, FALSE);
+        CSelectPalette palette(dc, m_dib.m_pPalette, FALSE, TRUE);
         nChanged = dc.RealizePalette();
-        dc.SelectPalette(pOldPalette, TRUE);
     }
     if (nChanged == 0)
         return FALSE;
@@ -110,9 +108,8 @@ void CBitmapDialog::OnPaletteChanged(CWnd* pFocusWnd) {
     UINT nChanged;
     {
         CClientDC dc(this);
-        CPalette* pOldPalette = dc.SelectPalette(m_dib.m_pPalette, TRUE);
+        CSelectPalette palette(dc, m_dib.m_pPalette, TRUE, TRUE);
         nChanged = dc.RealizePalette();
-        dc.SelectPalette(pOldPalette, TRUE);
     }
     if (nChanged != 0)
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -127,19 +124,20 @@ void CBitmapDialog::OnContextMenu(CWnd*, CPoint point) {
         point = CPoint(rcClient.left + kKeyboardMenuInset, rcClient.top + kKeyboardMenuInset);
     }
     CMenu menu;
-    if (!menu.Attach(::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_CONTEXTMENU))))
+    if (!m_nIDContextMenu ||
+        !menu.Attach(::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDContextMenu))))
         return;
-    CMenu* pPopup = menu.GetSubMenu(0);
-    if (!pPopup)
+    CMenuHandle popup = menu.GetSubMenu(0);
+    if (!popup.m_hMenu)
         return;
     // The first window up the chain that is not a child owns the menu and receives its commands.
-    CWnd* pOwner = this;
-    while (pOwner->GetStyle() & WS_CHILD) {
-        CWnd* pParent = pOwner->GetParent();
-        if (!pParent)
+    CWnd owner(m_hWnd);
+    while (owner.GetStyle() & WS_CHILD) {
+        const HWND hParent = ::GetParent(owner.m_hWnd);
+        if (!hParent)
             break;
-        pOwner = pParent;
+        owner.m_hWnd = hParent;
     }
-    pPopup->TrackPopupMenu(TPM_RIGHTBUTTON, point.x, point.y, pOwner);
+    popup.TrackPopupMenu(TPM_RIGHTBUTTON, point.x, point.y, &owner);
     menu.DestroyMenu();
 }

@@ -1,7 +1,8 @@
 // A dialog whose background is a picture: a CDib loaded from a bitmap resource and painted on every
 // background erase, stretched, centred or tiled. While it holds a picture, push buttons and statics
 // draw on a transparent background so the picture shows through; the picture's palette is kept
-// realised; a right click or the menu key shows the context menu. Meant as a base class.
+// realised; a right click or the menu key shows the context menu that the derived dialog names.
+// Meant as a base class.
 #pragma once
 #include "framework/Afx.h"
 #include "imaging/Dib.h"
@@ -21,6 +22,8 @@ public:
     // Stores the mode whatever the outcome, then loads the picture. Neither invalidates nor repaints:
     // call it before the dialog is first painted.
     BOOL SetBitmap(UINT nIDResource, int nMode);
+    // The menu resource whose first popup is the context menu; without one (0) no menu opens.
+    void SetContextMenu(UINT nIDMenu) { m_nIDContextMenu = nIDMenu; }
 
 protected:
     // Binds nothing and does not call the base; derived dialogs call it from their own.
@@ -37,4 +40,5 @@ protected:
     CDib m_dib;
     int m_nBackgroundMode;
     CBrush m_brNull; // the stock hollow brush; deleting a stock object does nothing
+    UINT m_nIDContextMenu = 0;
 };

@@ -6,12 +6,10 @@ namespace {
 // including its start and excluding its end, with a one-pixel pen of a system colour.
 void DrawBorderLine(CDC* pDC, int nSysColor, POINT from, POINT corner, POINT to) {
     CPen pen(PS_SOLID, 0, ::GetSysColor(nSysColor));
-    CPen* pOldPen = pDC->SelectObject(&pen);
+    CSelectObject selection(*pDC, &pen);
     pDC->MoveTo(from.x, from.y);
     pDC->LineTo(corner.x, corner.y);
     pDC->LineTo(to.x, to.y);
-    if (pOldPen)
-        pDC->SelectObject(pOldPen);
 }
 } // namespace
 
@@ -97,8 +95,7 @@ void CIconButton::OnMouseMove(UINT nFlags, CPoint point) {
         return;
     if (!m_bFlat)
         return;
-    CWnd* pOwner = GetOwner();
-    if (::GetCapture() != m_hWnd && pOwner) {
+    if (::GetCapture() != m_hWnd && GetOwner().m_hWnd) {
         m_bMouseOver = TRUE;
         SetCapture();
         Invalidate(TRUE);
@@ -142,7 +139,8 @@ BOOL CIconButton::OnSetCursor(CWnd*, UINT, UINT) {
 }
 
 void CIconButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
-    CMemoryDC dc(CDC::FromHandle(lpDrawItemStruct->hDC));
+    CDCHandle target(lpDrawItemStruct->hDC);
+    CMemoryDC dc(&target);
     const UINT state = lpDrawItemStruct->itemState;
     const BOOL bPressed = (state & ODS_SELECTED) != 0;
     const BOOL bDisabled = (state & ODS_DISABLED) != 0;
@@ -192,8 +190,7 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
     if (!strCaption.IsEmpty()) {
         if (bPressed)
             rcCaption.OffsetRect(1, 1);
-        HFONT hFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-        HGDIOBJ hOldFont = hFont ? ::SelectObject(dc, hFont) : nullptr;
+        CSelectObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT)));
         dc.SetTextColor(bActive ? m_crActiveText : m_crNormalText);
         dc.SetBkColor(bActive ? m_crActiveBack : m_crNormalBack);
         // Measure, then centre in the caption area; a caption wider than its area gets a negative
@@ -205,8 +202,6 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
         ::DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(strCaption.GetString()), 0,
                      rcCaption.left, rcCaption.top, rcCaption.Width(), rcCaption.Height(),
                      DST_PREFIXTEXT | (bDisabled ? DSS_DISABLED : 0));
-        if (hOldFont)
-            ::SelectObject(dc, hOldFont);
     }
 
     if (bFocus && (!m_bFlat || m_bFlatFocus)) {

@@ -12,7 +12,7 @@ CMemoryDC::CMemoryDC(CDC* pDC) : m_pTargetDC(pDC), m_bOffscreen(!pDC->IsPrinting
         AfxThrowResourceException();
     if (!m_bitmap.CreateCompatibleBitmap(pDC, m_rcClip.Width(), m_rcClip.Height()))
         AfxThrowResourceException(); // the base class deletes the context
-    m_pOldBitmap = SelectObject(&m_bitmap);
+    m_bitmapSelection.emplace(*this, &m_bitmap);
     SetWindowOrg(m_rcClip.left, m_rcClip.top);
 }
 
@@ -20,13 +20,8 @@ CMemoryDC::~CMemoryDC() {
     if (m_bOffscreen) {
         m_pTargetDC->BitBlt(m_rcClip.left, m_rcClip.top, m_rcClip.Width(), m_rcClip.Height(), this,
                             m_rcClip.left, m_rcClip.top, SRCCOPY);
-        if (m_pOldBitmap)
-            SelectObject(m_pOldBitmap);
     } else {
         // Borrowed from the target: not ours to release.
         m_hDC = m_hAttribDC = nullptr;
     }
-    // The bitmap is selected out by now; it goes before its context.
-    m_bitmap.DeleteObject();
-    DeleteDC();
 }

@@ -3,6 +3,7 @@
 // flicker. A printing target is drawn on directly.
 #pragma once
 #include "framework/Afx.h"
+#include <optional>
 
 class CMemoryDC : public CDC {
 public:
@@ -13,8 +14,10 @@ public:
     CMemoryDC& operator=(const CMemoryDC&) = delete;
 
 private:
+    // Destroyed in reverse order after the copy: the bitmap is selected out, then deleted, then the
+    // context goes with the base class.
     CBitmap m_bitmap;
-    CBitmap* m_pOldBitmap = nullptr;
+    std::optional<CSelectObject> m_bitmapSelection;
     CDC* m_pTargetDC;
     CRect m_rcClip;
     BOOL m_bOffscreen;

@@ -2,6 +2,9 @@
 #pragma once
 #include <windows.h>
 #include "framework/Types.h"
+#include "framework/Module.h"
+#include "framework/LiveCounts.h"
+#include "framework/NonOwning.h"
 #include "framework/Exception.h"
 #include "framework/String.h"
 #include "framework/File.h"

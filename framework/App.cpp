@@ -4,7 +4,6 @@
 
 namespace {
 CWinApp* g_pApp = nullptr;
-HINSTANCE g_hResource = nullptr;
 
 // The full path of the running executable, however long.
 std::string ModulePath() {
@@ -71,20 +70,11 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const {
 
 CWinApp* AfxGetApp() { return g_pApp; }
 
-HINSTANCE AfxGetInstanceHandle() {
-    if (g_pApp && g_pApp->m_hInstance)
-        return g_pApp->m_hInstance;
-    return ::GetModuleHandleA(nullptr);
-}
-
-HINSTANCE AfxGetResourceHandle() { return g_hResource ? g_hResource : AfxGetInstanceHandle(); }
-
-void AfxSetResourceHandle(HINSTANCE hInstResource) { g_hResource = hInstResource; }
-
 void AfxEnableControlContainer() {}
 
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
     RestrictDllSearch();
+    fw::SetInstanceHandle(hInstance);
     CWinApp* pApp = AfxGetApp();
     if (!pApp)
         return -1;

@@ -2,6 +2,7 @@
 // duration; AfxWinMain fills in its instance data and calls InitInstance once. When InitInstance
 // returns FALSE the process ends without running a message loop.
 #pragma once
+#include "framework/Module.h"
 #include "framework/Wnd.h"
 
 class CWinThread : public CCmdTarget {
@@ -36,9 +37,6 @@ private:
 };
 
 CWinApp* AfxGetApp();
-HINSTANCE AfxGetInstanceHandle();
-HINSTANCE AfxGetResourceHandle();
-void AfxSetResourceHandle(HINSTANCE hInstResource);
 // Dialogs here never host ActiveX controls, so there is no container support to switch on.
 void AfxEnableControlContainer();
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

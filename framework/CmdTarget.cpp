@@ -1,6 +1,4 @@
 #include "framework/CmdTarget.h"
-#include "framework/DC.h"
-#include "framework/Wnd.h"
 
 const CMessageMap* CCmdTarget::GetThisMessageMap() {
     static const CMessageMapEntry s_entries[] = {{0, 0, 0, 0, nullptr}};
@@ -25,8 +23,3 @@ bool CCmdTarget::DispatchMessageMap(UINT nMsg, WPARAM wParam, LPARAM lParam, LRE
     }
     return false;
 }
-
-namespace fw {
-CWnd* WndFromHandle(HWND hWnd) { return CWnd::FromHandle(hWnd); }
-CDC* DCFromHandle(HDC hDC) { return CDC::FromHandle(hDC); }
-} // namespace fw

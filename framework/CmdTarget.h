@@ -2,14 +2,17 @@
 // between BEGIN_MESSAGE_MAP(Class, Base) and END_MESSAGE_MAP(). A table chains to its base class's
 // table; dispatch walks from the most derived table up and calls the first entry that matches.
 // Entries are typed: each macro names the handler, and a small thunk template cracks the message
-// parameters into the handler's arguments.
+// parameters into the handler's arguments. A handle that comes with a message reaches the handler
+// as a wrapper on the thunk's stack (a CDCHandle, or a CWndArgument that gives the bound object where
+// there is one): it is valid for the length of the call and nothing of it is kept afterwards.
 #pragma once
 #include <windows.h>
+#include "framework/DC.h"
 #include "framework/Types.h"
 
 class CCmdTarget;
 class CWnd;
-class CDC;
+class CWndArgument;
 
 using MsgThunk = LRESULT (*)(CCmdTarget* pTarget, UINT nMsg, WPARAM wParam, LPARAM lParam);
 
@@ -62,10 +65,6 @@ protected:                                                                      
     }
 
 namespace fw {
-// Wrappers that live as long as the process, for handles met in message parameters.
-CWnd* WndFromHandle(HWND hWnd);
-CDC* DCFromHandle(HDC hDC);
-
 template <class T> T* Self(CCmdTarget* p) { return static_cast<T*>(p); }
 inline int LowSigned(LPARAM l) { return int(short(LOWORD(l))); }
 inline int HighSigned(LPARAM l) { return int(short(HIWORD(l))); }
@@ -79,25 +78,35 @@ template <class T, void (T::*F)(UINT, CPoint)> LRESULT FlagsPoint(CCmdTarget* p,
     (Self<T>(p)->*F)(UINT(w), PointFromLParam(l));
     return 0;
 }
+// The window wrapper is a template parameter (W, always CWndArgument) so that this header, which
+// CWnd's own header includes, needs only its name.
 template <class T, BOOL (T::*F)(CDC*)> LRESULT EraseBkgnd(CCmdTarget* p, UINT, WPARAM w, LPARAM) {
-    return (Self<T>(p)->*F)(DCFromHandle(reinterpret_cast<HDC>(w)));
+    CDCHandle dc(reinterpret_cast<HDC>(w));
+    return (Self<T>(p)->*F)(&dc);
 }
-template <class T, HBRUSH (T::*F)(CDC*, CWnd*, UINT)> LRESULT CtlColor(CCmdTarget* p, UINT m, WPARAM w, LPARAM l) {
-    return reinterpret_cast<LRESULT>((Self<T>(p)->*F)(DCFromHandle(reinterpret_cast<HDC>(w)),
-                                                      WndFromHandle(reinterpret_cast<HWND>(l)),
-                                                      m - WM_CTLCOLORMSGBOX));
+template <class T, HBRUSH (T::*F)(CDC*, CWnd*, UINT), class W = CWndArgument>
+LRESULT CtlColor(CCmdTarget* p, UINT m, WPARAM w, LPARAM l) {
+    CDCHandle dc(reinterpret_cast<HDC>(w));
+    W wnd(reinterpret_cast<HWND>(l));
+    return reinterpret_cast<LRESULT>((Self<T>(p)->*F)(&dc, wnd, m - WM_CTLCOLORMSGBOX));
 }
 template <class T, BOOL (T::*F)()> LRESULT Bool(CCmdTarget* p, UINT, WPARAM, LPARAM) { return (Self<T>(p)->*F)(); }
-template <class T, void (T::*F)(CWnd*)> LRESULT WndW(CCmdTarget* p, UINT, WPARAM w, LPARAM) {
-    (Self<T>(p)->*F)(WndFromHandle(reinterpret_cast<HWND>(w)));
+template <class T, void (T::*F)(CWnd*), class W = CWndArgument>
+LRESULT WndW(CCmdTarget* p, UINT, WPARAM w, LPARAM) {
+    W wnd(reinterpret_cast<HWND>(w));
+    (Self<T>(p)->*F)(wnd);
     return 0;
 }
-template <class T, void (T::*F)(CWnd*)> LRESULT WndL(CCmdTarget* p, UINT, WPARAM, LPARAM l) {
-    (Self<T>(p)->*F)(WndFromHandle(reinterpret_cast<HWND>(l)));
+template <class T, void (T::*F)(CWnd*), class W = CWndArgument>
+LRESULT WndL(CCmdTarget* p, UINT, WPARAM, LPARAM l) {
+    W wnd(reinterpret_cast<HWND>(l));
+    (Self<T>(p)->*F)(wnd);
     return 0;
 }
-template <class T, void (T::*F)(CWnd*, CPoint)> LRESULT ContextMenu(CCmdTarget* p, UINT, WPARAM w, LPARAM l) {
-    (Self<T>(p)->*F)(WndFromHandle(reinterpret_cast<HWND>(w)), PointFromLParam(l));
+template <class T, void (T::*F)(CWnd*, CPoint), class W = CWndArgument>
+LRESULT ContextMenu(CCmdTarget* p, UINT, WPARAM w, LPARAM l) {
+    W wnd(reinterpret_cast<HWND>(w));
+    (Self<T>(p)->*F)(wnd, PointFromLParam(l));
     return 0;
 }
 template <class T, HCURSOR (T::*F)()> LRESULT QueryDragIcon(CCmdTarget* p, UINT, WPARAM, LPARAM) {
@@ -107,8 +116,10 @@ template <class T, void (T::*F)(UINT_PTR)> LRESULT Timer(CCmdTarget* p, UINT, WP
     (Self<T>(p)->*F)(UINT_PTR(w));
     return 0;
 }
-template <class T, BOOL (T::*F)(CWnd*, UINT, UINT)> LRESULT SetCursor(CCmdTarget* p, UINT, WPARAM w, LPARAM l) {
-    return (Self<T>(p)->*F)(WndFromHandle(reinterpret_cast<HWND>(w)), LOWORD(l), HIWORD(l));
+template <class T, BOOL (T::*F)(CWnd*, UINT, UINT), class W = CWndArgument>
+LRESULT SetCursor(CCmdTarget* p, UINT, WPARAM w, LPARAM l) {
+    W wnd(reinterpret_cast<HWND>(w));
+    return (Self<T>(p)->*F)(wnd, LOWORD(l), HIWORD(l));
 }
 template <class T, int (T::*F)(LPCREATESTRUCTA)> LRESULT Create(CCmdTarget* p, UINT, WPARAM, LPARAM l) {
     return (Self<T>(p)->*F)(reinterpret_cast<LPCREATESTRUCTA>(l));
@@ -125,29 +136,31 @@ template <class T, LRESULT (T::*F)(WPARAM, LPARAM)> LRESULT Raw(CCmdTarget* p, U
 #define FW_MSG_ENTRY(msg, thunk) {msg, 0, 0, 0, thunk},
 
 #define ON_WM_MOUSEMOVE() FW_MSG_ENTRY(WM_MOUSEMOVE, (&fw::FlagsPoint<ThisClass, &ThisClass::OnMouseMove>))
-#define ON_WM_LBUTTONDOWN() FW_MSG_ENTRY(WM_LBUTTONDOWN, (&fw::FlagsPoint<ThisClass, &ThisClass::OnLButtonDown>))
+#define ON_WM_LBUTTONDOWN()                                                                                  \
+    FW_MSG_ENTRY(WM_LBUTTONDOWN, (&fw::FlagsPoint<ThisClass, &ThisClass::OnLButtonDown>))
 #define ON_WM_LBUTTONUP() FW_MSG_ENTRY(WM_LBUTTONUP, (&fw::FlagsPoint<ThisClass, &ThisClass::OnLButtonUp>))
-#define ON_WM_LBUTTONDBLCLK()                                                                              \
+#define ON_WM_LBUTTONDBLCLK()                                                                                \
     FW_MSG_ENTRY(WM_LBUTTONDBLCLK, (&fw::FlagsPoint<ThisClass, &ThisClass::OnLButtonDblClk>))
 #define ON_WM_ERASEBKGND() FW_MSG_ENTRY(WM_ERASEBKGND, (&fw::EraseBkgnd<ThisClass, &ThisClass::OnEraseBkgnd>))
-#define ON_WM_CTLCOLOR()                                                                                   \
-    FW_MSG_ENTRY(WM_CTLCOLORMSGBOX, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                     \
-    FW_MSG_ENTRY(WM_CTLCOLOREDIT, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                       \
-    FW_MSG_ENTRY(WM_CTLCOLORLISTBOX, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                    \
-    FW_MSG_ENTRY(WM_CTLCOLORBTN, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                        \
-    FW_MSG_ENTRY(WM_CTLCOLORDLG, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                        \
-    FW_MSG_ENTRY(WM_CTLCOLORSCROLLBAR, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                  \
+#define ON_WM_CTLCOLOR()                                                                                     \
+    FW_MSG_ENTRY(WM_CTLCOLORMSGBOX, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                      \
+    FW_MSG_ENTRY(WM_CTLCOLOREDIT, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                        \
+    FW_MSG_ENTRY(WM_CTLCOLORLISTBOX, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                     \
+    FW_MSG_ENTRY(WM_CTLCOLORBTN, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                         \
+    FW_MSG_ENTRY(WM_CTLCOLORDLG, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                         \
+    FW_MSG_ENTRY(WM_CTLCOLORSCROLLBAR, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))                   \
     FW_MSG_ENTRY(WM_CTLCOLORSTATIC, (&fw::CtlColor<ThisClass, &ThisClass::OnCtlColor>))
-#define ON_WM_QUERYNEWPALETTE()                                                                            \
+#define ON_WM_QUERYNEWPALETTE()                                                                              \
     FW_MSG_ENTRY(WM_QUERYNEWPALETTE, (&fw::Bool<ThisClass, &ThisClass::OnQueryNewPalette>))
-#define ON_WM_PALETTECHANGED()                                                                             \
+#define ON_WM_PALETTECHANGED()                                                                               \
     FW_MSG_ENTRY(WM_PALETTECHANGED, (&fw::WndW<ThisClass, &ThisClass::OnPaletteChanged>))
-#define ON_WM_CONTEXTMENU() FW_MSG_ENTRY(WM_CONTEXTMENU, (&fw::ContextMenu<ThisClass, &ThisClass::OnContextMenu>))
+#define ON_WM_CONTEXTMENU()                                                                                  \
+    FW_MSG_ENTRY(WM_CONTEXTMENU, (&fw::ContextMenu<ThisClass, &ThisClass::OnContextMenu>))
 #define ON_WM_PAINT() FW_MSG_ENTRY(WM_PAINT, (&fw::Void<ThisClass, &ThisClass::OnPaint>))
-#define ON_WM_QUERYDRAGICON()                                                                              \
+#define ON_WM_QUERYDRAGICON()                                                                                \
     FW_MSG_ENTRY(WM_QUERYDRAGICON, (&fw::QueryDragIcon<ThisClass, &ThisClass::OnQueryDragIcon>))
 #define ON_WM_TIMER() FW_MSG_ENTRY(WM_TIMER, (&fw::Timer<ThisClass, &ThisClass::OnTimer>))
-#define ON_WM_CAPTURECHANGED()                                                                             \
+#define ON_WM_CAPTURECHANGED()                                                                               \
     FW_MSG_ENTRY(WM_CAPTURECHANGED, (&fw::WndL<ThisClass, &ThisClass::OnCaptureChanged>))
 #define ON_WM_SETCURSOR() FW_MSG_ENTRY(WM_SETCURSOR, (&fw::SetCursor<ThisClass, &ThisClass::OnSetCursor>))
 #define ON_WM_KILLFOCUS() FW_MSG_ENTRY(WM_KILLFOCUS, (&fw::WndW<ThisClass, &ThisClass::OnKillFocus>))
@@ -160,6 +173,7 @@ template <class T, LRESULT (T::*F)(WPARAM, LPARAM)> LRESULT Raw(CCmdTarget* p, U
 #define ON_MESSAGE(msg, memberFn) FW_MSG_ENTRY(msg, (&fw::Raw<ThisClass, &ThisClass::memberFn>))
 
 // WM_COMMAND from a control or menu item. BN_CLICKED is 0, the code menus and accelerators send too.
-#define ON_CONTROL(code, id, memberFn) {WM_COMMAND, UINT(code), UINT(id), UINT(id), (&fw::Void<ThisClass, &ThisClass::memberFn>)},
+#define ON_CONTROL(code, id, memberFn)                                                                       \
+    {WM_COMMAND, UINT(code), UINT(id), UINT(id), (&fw::Void<ThisClass, &ThisClass::memberFn>)},
 #define ON_COMMAND(id, memberFn) ON_CONTROL(0, id, memberFn)
 #define ON_BN_CLICKED(id, memberFn) ON_CONTROL(BN_CLICKED, id, memberFn)

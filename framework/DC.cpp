@@ -1,19 +1,27 @@
 #include "framework/DC.h"
-#include "framework/HandleMap.h"
 #include "framework/Wnd.h"
 
-CDC::~CDC() { DeleteDC(); }
+CDC::~CDC() {
+    DeleteDC();
+    fw::CountLive(fw::Live::Wrappers, -1);
+}
 
 BOOL CDC::Attach(HDC hDC) noexcept {
     if (!hDC)
         return FALSE;
+    if (m_hDC == hDC)
+        return TRUE;
+    DeleteDC();
     m_hDC = m_hAttribDC = hDC;
+    fw::CountLive(fw::Live::DeviceContexts, +1);
     return TRUE;
 }
 
 HDC CDC::Detach() noexcept {
     HDC h = m_hDC;
     m_hDC = m_hAttribDC = nullptr;
+    if (h)
+        fw::CountLive(fw::Live::DeviceContexts, -1);
     return h;
 }
 
@@ -27,48 +35,38 @@ BOOL CDC::DeleteDC() noexcept {
     return ::DeleteDC(Detach());
 }
 
-CDC* CDC::FromHandle(HDC hDC) {
-    return fw::TemporaryFor<CDC, HDC>(hDC, [](CDC& dc, HDC h) { dc.m_hDC = dc.m_hAttribDC = h; });
-}
-
+namespace {
 // Selecting nothing selects nothing: a failed selection hands back null, and selecting that back is
 // then harmless.
-CGdiObject* CDC::SelectObject(CGdiObject* pObject) {
+HGDIOBJ SelectHandle(HDC hDC, const CGdiObject* pObject) noexcept {
     if (!pObject || !pObject->m_hObject)
         return nullptr;
-    // The previous object's type is unknown here; a plain wrapper serves to select it back.
-    HGDIOBJ old = ::SelectObject(m_hDC, pObject->m_hObject);
-    return fw::TemporaryFor<CGdiObject, HGDIOBJ>(old, [](CGdiObject& o, HGDIOBJ h) { o.m_hObject = h; });
+    return ::SelectObject(hDC, pObject->m_hObject);
 }
-CPen* CDC::SelectObject(CPen* pPen) {
-    if (!pPen || !pPen->m_hObject)
-        return nullptr;
-    return CPen::FromHandle(static_cast<HPEN>(::SelectObject(m_hDC, pPen->m_hObject)));
+} // namespace
+
+CGdiObjectHandle CDC::SelectObject(CGdiObject* pObject) {
+    return CGdiObjectHandle(SelectHandle(m_hDC, pObject));
 }
-CBrush* CDC::SelectObject(CBrush* pBrush) {
-    if (!pBrush || !pBrush->m_hObject)
-        return nullptr;
-    return CBrush::FromHandle(static_cast<HBRUSH>(::SelectObject(m_hDC, pBrush->m_hObject)));
+CPenHandle CDC::SelectObject(CPen* pPen) {
+    return CPenHandle(SelectHandle(m_hDC, pPen));
 }
-CFont* CDC::SelectObject(CFont* pFont) {
-    if (!pFont || !pFont->m_hObject)
-        return nullptr;
-    return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, pFont->m_hObject)));
+CBrushHandle CDC::SelectObject(CBrush* pBrush) {
+    return CBrushHandle(SelectHandle(m_hDC, pBrush));
 }
-CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
-    if (!pBitmap || !pBitmap->m_hObject)
-        return nullptr;
-    return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, pBitmap->m_hObject)));
+CFontHandle CDC::SelectObject(CFont* pFont) {
+    return CFontHandle(SelectHandle(m_hDC, pFont));
 }
-CGdiObject* CDC::SelectStockObject(int nIndex) {
-    HGDIOBJ old = ::SelectObject(m_hDC, ::GetStockObject(nIndex));
-    return fw::TemporaryFor<CGdiObject, HGDIOBJ>(old, [](CGdiObject& o, HGDIOBJ h) { o.m_hObject = h; });
+CBitmapHandle CDC::SelectObject(CBitmap* pBitmap) {
+    return CBitmapHandle(SelectHandle(m_hDC, pBitmap));
 }
-CPalette* CDC::SelectPalette(CPalette* pPalette, BOOL bForceBackground) {
+CGdiObjectHandle CDC::SelectStockObject(int nIndex) {
+    return CGdiObjectHandle(::SelectObject(m_hDC, ::GetStockObject(nIndex)));
+}
+CPaletteHandle CDC::SelectPalette(CPalette* pPalette, BOOL bForceBackground) {
     if (!pPalette || !pPalette->m_hObject)
-        return nullptr;
-    HPALETTE hPal = static_cast<HPALETTE>(pPalette->m_hObject);
-    return CPalette::FromHandle(::SelectPalette(m_hDC, hPal, bForceBackground));
+        return CPaletteHandle(nullptr);
+    return CPaletteHandle(::SelectPalette(m_hDC, *pPalette, bForceBackground));
 }
 
 CPoint CDC::SetWindowOrg(int x, int y) noexcept {
@@ -111,3 +109,27 @@ CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {
         AfxThrowResourceException();
 }
 CWindowDC::~CWindowDC() { ::ReleaseDC(m_hWnd, Detach()); }
+
+CSelectObject::CSelectObject(CDC& dc, HGDIOBJ hObject) noexcept
+    : m_hDC(dc.m_hDC), m_hPrevious(hObject ? ::SelectObject(dc.m_hDC, hObject) : nullptr) {
+    // SelectObject reports failure as null, or for a region as HGDI_ERROR.
+    if (m_hPrevious == HGDI_ERROR)
+        m_hPrevious = nullptr;
+}
+
+CSelectObject::~CSelectObject() {
+    if (m_hPrevious)
+        ::SelectObject(m_hDC, m_hPrevious);
+}
+
+CSelectPalette::CSelectPalette(CDC& dc, CPalette* pPalette, BOOL bForceBackground,
+                               BOOL bRestoreInBackground) noexcept
+    : m_hDC(dc.m_hDC),
+      m_hPrevious(pPalette && pPalette->m_hObject ? ::SelectPalette(dc.m_hDC, *pPalette, bForceBackground)
+                                                  : nullptr),
+      m_bRestoreInBackground(bRestoreInBackground) {}
+
+CSelectPalette::~CSelectPalette() {
+    if (m_hPrevious)
+        ::SelectPalette(m_hDC, m_hPrevious, m_bRestoreInBackground);
+}

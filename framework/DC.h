@@ -1,5 +1,6 @@
 // Device contexts. A CDC made by CreateCompatibleDC deletes its DC; CPaintDC ends the paint and
-// CClientDC/CWindowDC release theirs. Selections made through these classes are the caller's to undo.
+// CClientDC/CWindowDC release theirs; a CDCHandle wraps a DC that something else owns. Selections are
+// undone by the scoped selections at the end of this file, which put back what they replaced.
 #pragma once
 #include "framework/GdiObject.h"
 #include "framework/Types.h"
@@ -8,11 +9,14 @@ class CWnd;
 
 class CDC {
 public:
-    CDC() noexcept = default;
+    using HandleType = HDC;
+
+    CDC() noexcept { fw::CountLive(fw::Live::Wrappers, +1); }
     virtual ~CDC();
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
+    // Takes over the DC: DeleteDC and the destructor delete it.
     BOOL Attach(HDC hDC) noexcept;
     HDC Detach() noexcept;
     BOOL CreateCompatibleDC(CDC* pDC) noexcept;
@@ -20,16 +24,16 @@ public:
     HDC GetSafeHdc() const noexcept { return m_hDC; }
     operator HDC() const noexcept { return m_hDC; }
     BOOL IsPrinting() const noexcept { return m_bPrinting; }
-    // A wrapper that lives as long as the process and never releases the handle.
-    static CDC* FromHandle(HDC hDC);
 
-    CGdiObject* SelectObject(CGdiObject* pObject);
-    CPen* SelectObject(CPen* pPen);
-    CBrush* SelectObject(CBrush* pBrush);
-    CFont* SelectObject(CFont* pFont);
-    CBitmap* SelectObject(CBitmap* pBitmap);
-    CGdiObject* SelectStockObject(int nIndex);
-    CPalette* SelectPalette(CPalette* pPalette, BOOL bForceBackground);
+    // Each selection hands back a wrapper of the object selected before, which the caller owns no
+    // more than before; it holds null when nothing was selected (a null or empty object).
+    CGdiObjectHandle SelectObject(CGdiObject* pObject);
+    CPenHandle SelectObject(CPen* pPen);
+    CBrushHandle SelectObject(CBrush* pBrush);
+    CFontHandle SelectObject(CFont* pFont);
+    CBitmapHandle SelectObject(CBitmap* pBitmap);
+    CGdiObjectHandle SelectStockObject(int nIndex);
+    CPaletteHandle SelectPalette(CPalette* pPalette, BOOL bForceBackground);
     UINT RealizePalette() noexcept { return ::RealizePalette(m_hDC); }
 
     int SetStretchBltMode(int nMode) noexcept { return ::SetStretchBltMode(m_hDC, nMode); }
@@ -58,7 +62,13 @@ public:
     HDC m_hDC = nullptr;       // where output goes
     HDC m_hAttribDC = nullptr; // what attribute queries read; the same DC except while borrowing
     BOOL m_bPrinting = FALSE;
+
+protected:
+    void BorrowHandle(HDC hDC) noexcept { m_hDC = m_hAttribDC = hDC; }
+    void ForgetHandle() noexcept { m_hDC = m_hAttribDC = nullptr; }
 };
+
+using CDCHandle = CNonOwning<CDC>;
 
 class CPaintDC : public CDC {
 public:
@@ -88,4 +98,41 @@ public:
 
 private:
     HWND m_hWnd;
+};
+
+// Selects an object (a pen, brush, font or bitmap) into a DC for as long as it lives and then puts
+// back the object it replaced. Selecting null, or an object GDI refuses, selects nothing and
+// restores nothing. The DC must outlive it.
+class CSelectObject {
+public:
+    CSelectObject(CDC& dc, HGDIOBJ hObject) noexcept;
+    CSelectObject(CDC& dc, CGdiObject* pObject) noexcept
+        : CSelectObject(dc, pObject ? pObject->m_hObject : nullptr) {}
+    ~CSelectObject();
+    CSelectObject(const CSelectObject&) = delete;
+    CSelectObject& operator=(const CSelectObject&) = delete;
+
+    // The object that was selected before; null when nothing was selected.
+    HGDIOBJ GetPrevious() const noexcept { return m_hPrevious; }
+
+private:
+    HDC m_hDC;
+    HGDIOBJ m_hPrevious;
+};
+
+// Selects a palette into a DC for as long as it lives, then selects the previous palette back, as a
+// background palette when bRestoreInBackground is TRUE. A null palette selects nothing.
+class CSelectPalette {
+public:
+    CSelectPalette(CDC& dc, CPalette* pPalette, BOOL bForceBackground, BOOL bRestoreInBackground) noexcept;
+    ~CSelectPalette();
+    CSelectPalette(const CSelectPalette&) = delete;
+    CSelectPalette& operator=(const CSelectPalette&) = delete;
+
+    HPALETTE GetPrevious() const noexcept { return m_hPrevious; }
+
+private:
+    HDC m_hDC;
+    HPALETTE m_hPrevious;
+    BOOL m_bRestoreInBackground;
 };

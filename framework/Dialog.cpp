@@ -1,5 +1,6 @@
 #include "framework/Dialog.h"
 #include "framework/App.h"
+#include "framework/Module.h"
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
     if (rControl.m_hWnd)

@@ -1,20 +1,23 @@
 #include "framework/GdiObject.h"
-#include "framework/App.h"
 #include "framework/DC.h"
-#include "framework/HandleMap.h"
+#include "framework/Module.h"
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject) noexcept {
     if (!hObject)
         return FALSE;
-    if (m_hObject && m_hObject != hObject)
-        DeleteObject();
+    if (m_hObject == hObject)
+        return TRUE;
+    DeleteObject();
     m_hObject = hObject;
+    fw::CountLive(fw::Live::GdiObjects, +1);
     return TRUE;
 }
 
 HGDIOBJ CGdiObject::Detach() noexcept {
     HGDIOBJ h = m_hObject;
     m_hObject = nullptr;
+    if (h)
+        fw::CountLive(fw::Live::GdiObjects, -1);
     return h;
 }
 
@@ -25,12 +28,6 @@ BOOL CGdiObject::DeleteObject() noexcept {
     return ::DeleteObject(h);
 }
 
-namespace {
-template <class T, class H> T* Temporary(H h) {
-    return fw::TemporaryFor<T, H>(h, [](T& obj, H handle) { obj.m_hObject = handle; });
-}
-} // namespace
-
 CPen::CPen(int nPenStyle, int nWidth, COLORREF crColor) {
     if (!CreatePen(nPenStyle, nWidth, crColor))
         AfxThrowResourceException();
@@ -38,16 +35,12 @@ CPen::CPen(int nPenStyle, int nWidth, COLORREF crColor) {
 BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor) noexcept {
     return Attach(::CreatePen(nPenStyle, nWidth, crColor));
 }
-CPen* CPen::FromHandle(HPEN h) { return Temporary<CPen>(h); }
 
 CBrush::CBrush(COLORREF crColor) {
     if (!CreateSolidBrush(crColor))
         AfxThrowResourceException();
 }
 BOOL CBrush::CreateSolidBrush(COLORREF crColor) noexcept { return Attach(::CreateSolidBrush(crColor)); }
-CBrush* CBrush::FromHandle(HBRUSH h) { return Temporary<CBrush>(h); }
-
-CFont* CFont::FromHandle(HFONT h) { return Temporary<CFont>(h); }
 
 BOOL CBitmap::LoadBitmap(UINT nIDResource) noexcept {
     return LoadBitmap(MAKEINTRESOURCEA(nIDResource));
@@ -58,6 +51,3 @@ BOOL CBitmap::LoadBitmap(LPCSTR lpszResourceName) noexcept {
 BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) noexcept {
     return Attach(::CreateCompatibleBitmap(pDC->m_hDC, nWidth, nHeight));
 }
-CBitmap* CBitmap::FromHandle(HBITMAP h) { return Temporary<CBitmap>(h); }
-
-CPalette* CPalette::FromHandle(HPALETTE h) { return Temporary<CPalette>(h); }

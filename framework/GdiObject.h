@@ -1,15 +1,25 @@
-// GDI objects that own their handle: the destructor deletes what the object holds.
+// GDI objects that own their handle: the destructor deletes what the object holds. Each class has a
+// non-owning twin (CPenHandle for CPen, and so on) for objects something else owns.
 #pragma once
 #include "framework/Exception.h"
+#include "framework/LiveCounts.h"
+#include "framework/NonOwning.h"
 
 class CGdiObject {
 public:
-    CGdiObject() noexcept = default;
-    virtual ~CGdiObject() { DeleteObject(); }
+    using HandleType = HGDIOBJ;
+
+    CGdiObject() noexcept { fw::CountLive(fw::Live::Wrappers, +1); }
+    virtual ~CGdiObject() {
+        DeleteObject();
+        fw::CountLive(fw::Live::Wrappers, -1);
+    }
     CGdiObject(const CGdiObject&) = delete;
     CGdiObject& operator=(const CGdiObject&) = delete;
 
+    // Takes over the object; one held before is deleted first.
     BOOL Attach(HGDIOBJ hObject) noexcept;
+    // Hands the object to the caller, who releases it.
     HGDIOBJ Detach() noexcept;
     // Deletes the held object (stock objects are left alone by GDI); FALSE when none was held.
     BOOL DeleteObject() noexcept;
@@ -18,6 +28,10 @@ public:
     BOOL CreateStockObject(int nIndex) noexcept { return Attach(::GetStockObject(nIndex)); }
 
     HGDIOBJ m_hObject = nullptr;
+
+protected:
+    void BorrowHandle(HGDIOBJ hObject) noexcept { m_hObject = hObject; }
+    void ForgetHandle() noexcept { m_hObject = nullptr; }
 };
 
 class CPen : public CGdiObject {
@@ -27,7 +41,6 @@ public:
     CPen(int nPenStyle, int nWidth, COLORREF crColor);
     BOOL CreatePen(int nPenStyle, int nWidth, COLORREF crColor) noexcept;
     operator HPEN() const noexcept { return static_cast<HPEN>(m_hObject); }
-    static CPen* FromHandle(HPEN hPen);
 };
 
 class CBrush : public CGdiObject {
@@ -37,13 +50,11 @@ public:
     explicit CBrush(COLORREF crColor);
     BOOL CreateSolidBrush(COLORREF crColor) noexcept;
     operator HBRUSH() const noexcept { return static_cast<HBRUSH>(m_hObject); }
-    static CBrush* FromHandle(HBRUSH hBrush);
 };
 
 class CFont : public CGdiObject {
 public:
     operator HFONT() const noexcept { return static_cast<HFONT>(m_hObject); }
-    static CFont* FromHandle(HFONT hFont);
 };
 
 class CBitmap : public CGdiObject {
@@ -53,12 +64,17 @@ public:
     BOOL CreateCompatibleBitmap(class CDC* pDC, int nWidth, int nHeight) noexcept;
     int GetBitmap(BITMAP* pBitMap) const noexcept { return GetObject(sizeof(BITMAP), pBitMap); }
     operator HBITMAP() const noexcept { return static_cast<HBITMAP>(m_hObject); }
-    static CBitmap* FromHandle(HBITMAP hBitmap);
 };
 
 class CPalette : public CGdiObject {
 public:
     BOOL CreatePalette(LPLOGPALETTE lpLogPalette) noexcept { return Attach(::CreatePalette(lpLogPalette)); }
     operator HPALETTE() const noexcept { return static_cast<HPALETTE>(m_hObject); }
-    static CPalette* FromHandle(HPALETTE hPalette);
 };
+
+using CGdiObjectHandle = CNonOwning<CGdiObject>;
+using CPenHandle = CNonOwning<CPen>;
+using CBrushHandle = CNonOwning<CBrush>;
+using CFontHandle = CNonOwning<CFont>;
+using CBitmapHandle = CNonOwning<CBitmap>;
+using CPaletteHandle = CNonOwning<CPalette>;

@@ -1,19 +1,23 @@
 #include "framework/Menu.h"
-#include "framework/App.h"
-#include "framework/HandleMap.h"
+#include "framework/Module.h"
+#include "framework/Wnd.h"
 
 BOOL CMenu::Attach(HMENU hMenu) noexcept {
     if (!hMenu)
         return FALSE;
-    if (m_hMenu && m_hMenu != hMenu)
-        DestroyMenu();
+    if (m_hMenu == hMenu)
+        return TRUE;
+    DestroyMenu();
     m_hMenu = hMenu;
+    fw::CountLive(fw::Live::Menus, +1);
     return TRUE;
 }
 
 HMENU CMenu::Detach() noexcept {
     HMENU h = m_hMenu;
     m_hMenu = nullptr;
+    if (h)
+        fw::CountLive(fw::Live::Menus, -1);
     return h;
 }
 
@@ -27,12 +31,10 @@ BOOL CMenu::DestroyMenu() noexcept {
     return ::DestroyMenu(Detach());
 }
 
-CMenu* CMenu::GetSubMenu(int nPos) const { return FromHandle(::GetSubMenu(m_hMenu, nPos)); }
+CMenuHandle CMenu::GetSubMenu(int nPos) const {
+    return CMenuHandle(::GetSubMenu(m_hMenu, nPos));
+}
 
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
     return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd ? pWnd->m_hWnd : nullptr, lpRect);
-}
-
-CMenu* CMenu::FromHandle(HMENU hMenu) {
-    return fw::TemporaryFor<CMenu, HMENU>(hMenu, [](CMenu& m, HMENU h) { m.m_hMenu = h; });
 }

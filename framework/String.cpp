@@ -1,5 +1,5 @@
 #include "framework/String.h"
-#include "framework/App.h"
+#include "framework/Module.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

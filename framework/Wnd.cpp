@@ -1,11 +1,12 @@
 #include "framework/Wnd.h"
 #include "framework/App.h"
 #include "framework/DC.h"
-#include "framework/HandleMap.h"
+#include "framework/Module.h"
 #include <unordered_map>
 
 namespace {
-// Windows bound to an object. Never destroyed, so objects with static storage can still look
+// Windows bound to an object: an entry is added when an object binds a window and removed when it
+// lets go. The map itself is never destroyed, so objects with static storage can still look
 // themselves up while the process ends.
 std::unordered_map<HWND, CWnd*>& BoundWindows() {
     static auto* s_map = new std::unordered_map<HWND, CWnd*>();
@@ -36,6 +37,7 @@ CWnd::~CWnd() {
         if (m_hWnd)
             UnsubclassWindow();
     }
+    fw::CountLive(fw::Live::Wrappers, -1);
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
@@ -45,17 +47,12 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
     return it == BoundWindows().end() ? nullptr : it->second;
 }
 
-CWnd* CWnd::FromHandle(HWND hWnd) {
-    if (CWnd* p = FromHandlePermanent(hWnd))
-        return p;
-    return fw::TemporaryFor<CWnd, HWND>(hWnd, [](CWnd& w, HWND h) { w.m_hWnd = h; });
-}
-
 BOOL CWnd::Attach(HWND hWnd) {
     if (!hWnd || m_hWnd || FromHandlePermanent(hWnd))
         return FALSE;
     m_hWnd = hWnd;
     BoundWindows()[hWnd] = this;
+    fw::CountLive(fw::Live::Windows, +1);
     return TRUE;
 }
 
@@ -63,8 +60,10 @@ HWND CWnd::Detach() {
     HWND h = m_hWnd;
     if (h) {
         auto it = BoundWindows().find(h);
-        if (it != BoundWindows().end() && it->second == this)
+        if (it != BoundWindows().end() && it->second == this) {
             BoundWindows().erase(it);
+            fw::CountLive(fw::Live::Windows, -1);
+        }
     }
     m_hWnd = nullptr;
     return h;
@@ -232,11 +231,11 @@ void CWnd::OnNcDestroy() {
 
 HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
 
-CWnd* CWnd::GetOwner() const {
+CWnd CWnd::GetOwner() const {
     HWND h = ::GetWindow(m_hWnd, GW_OWNER);
     if (!h)
         h = ::GetParent(m_hWnd);
-    return FromHandle(h);
+    return CWnd(h);
 }
 
 void CWnd::GetWindowText(CString& rString) const {

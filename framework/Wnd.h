@@ -1,6 +1,12 @@
 // A window handle wrapper with message-map dispatch. A CWnd owns its window when it created or
 // subclassed it: the window is then destroyed with the object, and the object lets go of the window
-// when it is destroyed (WM_NCDESTROY), restoring the window procedure it replaced.
+// when it is destroyed (WM_NCDESTROY), restoring the window procedure it replaced. Any other CWnd is a
+// plain value wrapper around a handle, made on the stack where it is needed (the windows that the
+// accessors below hand back are such wrappers) and destroying nothing.
+//
+// One static window procedure finds the object bound to a window in a map of bound windows, which
+// holds exactly the windows bound now: an object is bound at creation through a thread-local creation
+// hook (so even a dialog's first messages reach it), or when it subclasses an existing control.
 #pragma once
 #include "framework/CmdTarget.h"
 #include "framework/String.h"
@@ -9,10 +15,10 @@ class CDC;
 
 class CWnd : public CCmdTarget {
 public:
-    CWnd() noexcept = default;
+    CWnd() noexcept { fw::CountLive(fw::Live::Wrappers, +1); }
     ~CWnd() override;
-    // A wrapper around a handle that the object never owns (the placement targets below).
-    explicit CWnd(HWND hWnd) noexcept : m_hWnd(hWnd) {}
+    // A wrapper around a handle that the object never owns.
+    explicit CWnd(HWND hWnd) noexcept : m_hWnd(hWnd) { fw::CountLive(fw::Live::Wrappers, +1); }
 
     // Window placement targets for SetWindowPos.
     static const CWnd wndTop;
@@ -20,8 +26,7 @@ public:
     static const CWnd wndTopMost;
     static const CWnd wndNoTopMost;
 
-    // The object bound to hWnd if there is one, else a wrapper that lives as long as the process.
-    static CWnd* FromHandle(HWND hWnd);
+    // The object bound to hWnd; null when there is none.
     static CWnd* FromHandlePermanent(HWND hWnd);
 
     HWND GetSafeHwnd() const noexcept { return m_hWnd; }
@@ -58,10 +63,10 @@ public:
     DWORD GetStyle() const { return DWORD(::GetWindowLongA(m_hWnd, GWL_STYLE)); }
     DWORD GetExStyle() const { return DWORD(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)); }
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
-    CWnd* GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
-    CWnd* GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
+    CWnd GetDlgItem(int nID) const { return CWnd(::GetDlgItem(m_hWnd, nID)); }
+    CWnd GetParent() const { return CWnd(::GetParent(m_hWnd)); }
     // The window that owns this one, or its parent when it has no owner.
-    CWnd* GetOwner() const;
+    CWnd GetOwner() const;
     void SetWindowText(LPCSTR lpszString) { ::SetWindowTextA(m_hWnd, lpszString); }
     void GetWindowText(CString& rString) const;
     int GetWindowTextLength() const { return ::GetWindowTextLengthA(m_hWnd); }
@@ -95,10 +100,11 @@ public:
         return ::RedrawWindow(m_hWnd, lpRectUpdate, hrgnUpdate, flags);
     }
     void UpdateWindow() { ::UpdateWindow(m_hWnd); }
-    CWnd* SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
-    static CWnd* GetFocus() { return FromHandle(::GetFocus()); }
-    CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
-    static CWnd* GetCapture() { return FromHandle(::GetCapture()); }
+    // Each hands back the window that had the focus or the capture before (null if none).
+    CWnd SetFocus() { return CWnd(::SetFocus(m_hWnd)); }
+    static CWnd GetFocus() { return CWnd(::GetFocus()); }
+    CWnd SetCapture() { return CWnd(::SetCapture(m_hWnd)); }
+    static CWnd GetCapture() { return CWnd(::GetCapture()); }
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer = nullptr) {
         return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
     }
@@ -107,7 +113,7 @@ public:
     HICON SetIcon(HICON hIcon, BOOL bBigIcon) {
         return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, LPARAM(hIcon)));
     }
-    static CWnd* GetDesktopWindow() { return FromHandle(::GetDesktopWindow()); }
+    static CWnd GetDesktopWindow() { return CWnd(::GetDesktopWindow()); }
 
     HWND m_hWnd = nullptr;
 
@@ -140,4 +146,17 @@ private:
 
     WNDPROC m_pfnSuper = nullptr; // the window procedure this object replaced
     MSG m_msgCur{};               // the message being handled, for Default()
+};
+
+// A handler's CWnd* argument: the object bound to the window, or else a plain wrapper that lives on
+// the dispatching stack frame for the length of the call; null for a null handle.
+class CWndArgument {
+public:
+    explicit CWndArgument(HWND hWnd) noexcept
+        : m_pBound(CWnd::FromHandlePermanent(hWnd)), m_wnd(m_pBound ? nullptr : hWnd) {}
+    operator CWnd*() noexcept { return m_pBound ? m_pBound : m_wnd.m_hWnd ? &m_wnd : nullptr; }
+
+private:
+    CWnd* m_pBound;
+    CWnd m_wnd;
 };

@@ -1,5 +1,7 @@
 #include "imaging/Dib.h"
 
+#include "framework/Module.h"
+#include "framework/Wnd.h"
 #include "imaging/BmpFormat.h"
 
 #include <cstdint>
@@ -163,7 +165,8 @@ BOOL CDib::LoadFromResource(LPCSTR lpszResourceName) {
         return FALSE;
     CBitmap bitmap;
     bitmap.Attach(hImage);
-    CClientDC dc(CWnd::FromHandle(::GetDesktopWindow()));
+    CWnd wndDesktop(::GetDesktopWindow());
+    CClientDC dc(&wndDesktop);
     const BOOL bResult = CreateFromBitmap(&dc, &bitmap);
     // The bitmap goes before the desktop's context is released.
     bitmap.DeleteObject();
@@ -179,9 +182,9 @@ BOOL CDib::MakePalette() {
 }
 
 void CDib::Stretch(CDC* pDC, int x, int y, int cx, int cy) {
-    CPalette* pOldPalette = nullptr;
+    // The picture's palette is selected and realised for the draw; the previous one goes back after.
+    CSelectPalette palette(*pDC, m_pPalette, FALSE, FALSE);
     if (m_pPalette) {
-        pOldPalette = pDC->SelectPalette(m_pPalette, FALSE);
         ::RealizePalette(pDC->GetSafeHdc());
         pDC->SetStretchBltMode(COLORONCOLOR);
     }
@@ -189,8 +192,6 @@ void CDib::Stretch(CDC* pDC, int x, int y, int cx, int cy) {
         ::StretchDIBits(pDC->GetSafeHdc(), x, y, cx, cy, 0, 0, GetWidth(), GetHeight(), m_pBits, m_pBMI,
                         DIB_RGB_COLORS, SRCCOPY);
     }
-    if (m_pPalette)
-        pDC->SelectPalette(pOldPalette, FALSE);
 }
 
 void CDib::Draw(CDC* pDC, int x, int y) {
@@ -203,9 +204,8 @@ void CDib::Draw(CDC* pDC, int x, int y) {
 }
 
 int CDib::Paint(CDC* pDC, LPCRECT lpDestRect, LPCRECT lpSrcRect) {
-    CPalette* pOldPalette = nullptr;
+    CSelectPalette palette(*pDC, m_pPalette, FALSE, FALSE);
     if (m_pPalette) {
-        pOldPalette = pDC->SelectPalette(m_pPalette, FALSE);
         ::RealizePalette(pDC->GetSafeHdc());
         pDC->SetStretchBltMode(COLORONCOLOR);
     }
@@ -218,8 +218,6 @@ int CDib::Paint(CDC* pDC, LPCRECT lpDestRect, LPCRECT lpSrcRect) {
             DWORD(lpDestRect->bottom - lpDestRect->top), lpSrcRect->left, nHeight - lpSrcRect->bottom, 0,
             UINT(nHeight), m_pBits, m_pBMI, DIB_RGB_COLORS);
     }
-    if (m_pPalette)
-        pDC->SelectPalette(pOldPalette, FALSE);
     return nResult;
 }
 

@@ -6,7 +6,9 @@
 // place of rows, with the stream's length in biSizeImage: GDI decodes it when drawing, and Save
 // writes it back as it came.
 #pragma once
-#include "framework/Afx.h"
+#include "framework/DC.h"
+#include "framework/File.h"
+#include "framework/String.h"
 
 class CDib;
 

@@ -42,7 +42,9 @@ END_MESSAGE_MAP()
 
 CLaunchDialog::CLaunchDialog(CWnd* pParent)
     : CBitmapDialog(IDD_LAUNCH, pParent),
-      m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
+      m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {
+    SetContextMenu(IDR_CONTEXTMENU);
+}
 
 CLaunchDialog::~CLaunchDialog() = default;
 
@@ -121,13 +123,13 @@ BOOL CLaunchDialog::OnInitDialog() {
     m_btnQuit.SetSiblings(&m_btnReadme, &m_btnInstall);
 
     for (const ButtonPlace& place : kButtonPlaces) {
-        CWnd* pButton = GetDlgItem(place.nID);
-        if (!pButton)
+        CWnd button = GetDlgItem(place.nID);
+        if (!button.m_hWnd)
             continue;
         CRect rc;
-        pButton->GetWindowRect(&rc);
-        pButton->MoveWindow(rcClient.Width() - kButtonInsetFromRight, place.nTop, rc.Width(), rc.Height(),
-                            TRUE);
+        button.GetWindowRect(&rc);
+        button.MoveWindow(rcClient.Width() - kButtonInsetFromRight, place.nTop, rc.Width(), rc.Height(),
+                          TRUE);
     }
     CenterWindow();
     return TRUE;

@@ -22,8 +22,11 @@ const COLORREF kMarker = RGB(255, 0, 255);
 class CTestBitmapDialog : public CBitmapDialog {
 public:
     using Script = std::function<void(CTestBitmapDialog&)>;
+    // The program's context menu, as the launcher gives it.
     CTestBitmapDialog(Script script, UINT nIDTemplate = IDD_TEST_POPUP, CWnd* pParent = nullptr)
-        : CBitmapDialog(nIDTemplate, pParent), m_script(std::move(script)) {}
+        : CBitmapDialog(nIDTemplate, pParent), m_script(std::move(script)) {
+        SetContextMenu(IDR_CONTEXTMENU);
+    }
 
     using CBitmapDialog::m_dib;
     using CBitmapDialog::m_nBackgroundMode;
@@ -485,6 +488,28 @@ TEST(BitmapDialogMenu, OpensAtTheClickOrInsideTheClientAreaForTheKeyboard) {
             CRect rc;
             ASSERT_TRUE(ShowContextMenu(d.m_hWnd, c.point, &rc));
             EXPECT_EQ(rc.TopLeft(), c.expected);
+        }
+    });
+}
+
+TEST(BitmapDialogMenu, NoMenuOpensUntilTheDialogIsGivenOne) {
+    WithDialog([](CTestBitmapDialog& d) {
+        d.Place(100, 200, 300, 200);
+        d.ShowWindow(SW_SHOWNA);
+        struct Case {
+            const char* name;
+            UINT menu;
+            bool opens;
+        } cases[] = {
+            {"no menu given", 0, false},
+            {"a menu id with no such resource", 9999, false},
+            {"the program's menu", IDR_CONTEXTMENU, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            d.SetContextMenu(c.menu);
+            CRect rc;
+            EXPECT_EQ(ShowContextMenu(d.m_hWnd, MAKELPARAM(300, 400), &rc), c.opens);
         }
     });
 }

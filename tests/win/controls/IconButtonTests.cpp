@@ -436,7 +436,8 @@ TEST(MemoryDC, DrawsInTargetCoordinatesAndCopiesOnlyTheClipBox) {
     test::Canvas target(80, 60, kMarker);
     ::IntersectClipRect(target.dc(), 10, 5, 50, 45);
     {
-        CMemoryDC dc(CDC::FromHandle(target.dc()));
+        CDCHandle targetDC(target.dc());
+        CMemoryDC dc(&targetDC);
         CBrush blue(kBlue);
         CRect all(0, 0, 80, 60);
         dc.FillRect(&all, &blue);

@@ -432,17 +432,18 @@ TEST(Gdi, ObjectsAndContextsReleaseTheirHandles) {
     // Wine's per-process GDI table holds about 65,000 handles: a leak in any of these would make
     // creation fail before the loop ends.
     HDC screen = ::GetDC(nullptr);
+    CDCHandle screenDC(screen);
     for (int i = 0; i < 70000; ++i) {
         CPen pen(PS_SOLID, 0, RGB(i & 255, 0, 0));
         CBrush brush(RGB(0, i & 255, 0));
         CDC mem;
-        ASSERT_TRUE(mem.CreateCompatibleDC(CDC::FromHandle(screen))) << "iteration " << i;
+        ASSERT_TRUE(mem.CreateCompatibleDC(&screenDC)) << "iteration " << i;
         CBitmap bmp;
-        ASSERT_TRUE(bmp.CreateCompatibleBitmap(CDC::FromHandle(screen), 2, 2)) << "iteration " << i;
-        CBitmap* old = mem.SelectObject(&bmp);
-        CPen* oldPen = mem.SelectObject(&pen);
-        mem.SelectObject(oldPen);
-        mem.SelectObject(old);
+        ASSERT_TRUE(bmp.CreateCompatibleBitmap(&screenDC, 2, 2)) << "iteration " << i;
+        CBitmapHandle old = mem.SelectObject(&bmp);
+        CPenHandle oldPen = mem.SelectObject(&pen);
+        mem.SelectObject(&oldPen);
+        mem.SelectObject(&old);
     }
     ::ReleaseDC(nullptr, screen);
 }
@@ -452,9 +453,9 @@ TEST(Gdi, SelectingNothingIsHarmless) {
     CDC mem;
     ASSERT_TRUE(mem.CreateCompatibleDC(&screen));
     CBitmap empty;
-    EXPECT_EQ(mem.SelectObject(&empty), nullptr);
-    EXPECT_EQ(mem.SelectObject(static_cast<CPen*>(nullptr)), nullptr);
-    EXPECT_EQ(mem.SelectPalette(nullptr, FALSE), nullptr);
+    EXPECT_EQ(mem.SelectObject(&empty).m_hObject, nullptr);
+    EXPECT_EQ(mem.SelectObject(static_cast<CPen*>(nullptr)).m_hObject, nullptr);
+    EXPECT_EQ(mem.SelectPalette(nullptr, FALSE).m_hObject, nullptr);
 }
 
 TEST(Gdi, SelectionHandsBackThePreviousObject) {
@@ -463,16 +464,19 @@ TEST(Gdi, SelectionHandsBackThePreviousObject) {
     ASSERT_TRUE(mem.CreateCompatibleDC(&screen));
     CBitmap bmp;
     ASSERT_TRUE(bmp.CreateCompatibleBitmap(&screen, 4, 4));
-    CBitmap* old = mem.SelectObject(&bmp);
-    ASSERT_NE(old, nullptr);
-    CBitmap* mine = mem.SelectObject(old);
-    EXPECT_EQ(mine->m_hObject, bmp.m_hObject);
+    CBitmapHandle old = mem.SelectObject(&bmp);
+    ASSERT_NE(old.m_hObject, nullptr);
+    {
+        CBitmapHandle mine = mem.SelectObject(&old);
+        EXPECT_EQ(mine.m_hObject, bmp.m_hObject);
+    }
+    EXPECT_NE(::GetObjectType(bmp.m_hObject), 0u) << "the handed-back wrapper deleted nothing";
     CBrush red(RGB(255, 0, 0));
     mem.SelectObject(&bmp);
     CRect rc(0, 0, 4, 4);
     mem.FillRect(&rc, &red);
     EXPECT_EQ(mem.GetPixel(1, 1), RGB(255, 0, 0));
-    mem.SelectObject(old);
+    mem.SelectObject(&old);
 }
 
 TEST(Menu, LoadsSubmenuWithoutOwningIt) {
@@ -483,11 +487,13 @@ TEST(Menu, LoadsSubmenuWithoutOwningIt) {
     {
         CMenu menu;
         menu.Attach(bar);
-        CMenu* sub = menu.GetSubMenu(0);
-        ASSERT_NE(sub, nullptr);
-        EXPECT_EQ(sub->m_hMenu, popup);
-        EXPECT_EQ(sub->GetMenuItemCount(), 1u);
-        EXPECT_EQ(menu.GetSubMenu(5), nullptr);
+        {
+            CMenuHandle sub = menu.GetSubMenu(0);
+            EXPECT_EQ(sub.m_hMenu, popup);
+            EXPECT_EQ(sub.GetMenuItemCount(), 1u);
+            EXPECT_EQ(menu.GetSubMenu(5).m_hMenu, nullptr);
+        }
+        EXPECT_TRUE(::IsMenu(popup)) << "the submenu's wrapper destroyed nothing";
     }
     EXPECT_FALSE(::IsMenu(bar)) << "the owning object destroyed the menu";
 }

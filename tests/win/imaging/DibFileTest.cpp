@@ -17,7 +17,7 @@ namespace {
 void MakeFromPattern(CDib& dib, int nBits, int nWidth, int nHeight) {
     CBitmap bitmap;
     bitmap.Attach(MakePatternBitmap(nBits, nWidth, nHeight));
-    CClientDC dc(CWnd::FromHandle(::GetDesktopWindow()));
+    CClientDC dc(dibtest::DesktopWindow());
     ASSERT_TRUE(dib.CreateFromBitmap(&dc, &bitmap));
 }
 

@@ -12,7 +12,7 @@ namespace {
 // The screen's context, as LoadFromResource uses it.
 class CScreenDC : public CClientDC {
 public:
-    CScreenDC() : CClientDC(CWnd::FromHandle(::GetDesktopWindow())) {}
+    CScreenDC() : CClientDC(dibtest::DesktopWindow()) {}
 };
 
 int PaletteSize(CPalette* pPalette) {

@@ -190,7 +190,7 @@ TEST_F(DibMagick, PicturesMadeFromBitmapsAreWrittenForImageMagick) {
             SCOPED_TRACE(stem);
             CBitmap bitmap;
             bitmap.Attach(MakePatternBitmap(nBits, nWidth, kHeight));
-            CClientDC dc(CWnd::FromHandle(::GetDesktopWindow()));
+            CClientDC dc(dibtest::DesktopWindow());
             CDib dib;
             ASSERT_TRUE(dib.CreateFromBitmap(&dc, &bitmap));
             Bytes expected;

@@ -1,6 +1,7 @@
 // Helpers of the CDib tests: pattern bitmaps of every depth, a drawing target whose pixels can be
 // read back, decoding of the rows a CDib holds, and temporary files.
 #pragma once
+#include "framework/Wnd.h"
 #include "imaging/Dib.h"
 
 #include <malloc.h>
@@ -13,6 +14,12 @@
 extern std::string g_strMagickDir;
 
 namespace dibtest {
+
+// The desktop window, whose client DC LoadFromResource takes as its reference context.
+inline CWnd* DesktopWindow() {
+    static CWnd s_desktop(::GetDesktopWindow());
+    return &s_desktop;
+}
 
 using Bytes = std::vector<uint8_t>;
 
