@@ -172,7 +172,10 @@ def main(argv=None):
     if not by_origin:
         print(f"{args.map}: no loaded sections found; is it a GNU ld link map?", file=sys.stderr)
         return 1
-    print_tables(by_origin, by_piece, args.top)
+    try:
+        print_tables(by_origin, by_piece, args.top)
+    except BrokenPipeError:  # the reader (head, less) has seen enough
+        sys.stdout = open(os.devnull, "w")
     return 0
 
 
