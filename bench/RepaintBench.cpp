@@ -12,9 +12,12 @@
 //   - bare windows: the same RedrawWindow of a plain popup with three plain children at the same places,
 //     whose window procedures draw with StretchDIBits: what the platform's paint cycle costs by itself,
 //     so that the launcher's own share can be told apart from it.
-// They alternate in blocks, so that a slow spell of the machine hits each. A short pass first counts the
-// messages one launcher repaint delivers, so that a repaint that draws nothing cannot pass for a fast one.
-// Exit status 1 when the launcher did not come up or a repaint did not erase and paint every picture.
+// They alternate in blocks, so that a slow spell of the machine hits each; the ratios printed are the
+// medians of the blocks' ratios, which a spell that hits one block alone does not move. A short pass first
+// counts the messages one launcher repaint delivers, so that a repaint that draws nothing cannot pass for a
+// fast one. Exit status 1 when the launcher did not come up or a repaint did not erase and paint every
+// picture.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,7 +28,7 @@
 
 namespace {
 constexpr int kDefaultRepaints = 1000;
-constexpr int kBlocks = 10;
+constexpr int kBlocks = 20;
 constexpr int kWarmUp = 20;
 constexpr int kCheckedRepaints = 5;
 constexpr UINT kStartDelayMs = 200;
@@ -155,6 +158,11 @@ bool EveryRepaintDrawsAll(HWND hDlg) {
     return false;
 }
 
+double Median(double* pValues, int nCount) {
+    std::sort(pValues, pValues + nCount);
+    return nCount % 2 ? pValues[nCount / 2] : (pValues[nCount / 2 - 1] + pValues[nCount / 2]) / 2;
+}
+
 void PrintLine(const char* pszName, double seconds, int nRepaints) {
     std::printf("%-20s %8.1f ms %9.3f ms\n", pszName, seconds * 1000, seconds * 1000 / nRepaints);
 }
@@ -185,8 +193,9 @@ void Measure(HWND hDlg) {
         RepaintRaw(target);
     }
     double launcherSeconds = 0, rawSeconds = 0, bareSeconds = 0;
+    double overRaw[kBlocks], overBare[kBlocks];
     const int perBlock = (g_nRepaints + kBlocks - 1) / kBlocks;
-    int done = 0;
+    int done = 0, nBlocks = 0;
     while (done < g_nRepaints) {
         const int n = perBlock < g_nRepaints - done ? perBlock : g_nRepaints - done;
         LARGE_INTEGER t0, t1, t2, t3, t4;
@@ -209,6 +218,9 @@ void Measure(HWND hDlg) {
         launcherSeconds += Seconds(t0, t1);
         rawSeconds += Seconds(t1, t2);
         bareSeconds += Seconds(t3, t4);
+        overRaw[nBlocks] = Seconds(t0, t1) / Seconds(t1, t2);
+        overBare[nBlocks] = Seconds(t0, t1) / Seconds(t3, t4);
+        nBlocks++;
         done += n;
     }
     ::DestroyWindow(hBare);
@@ -217,8 +229,9 @@ void Measure(HWND hDlg) {
     PrintLine("raw StretchDIBits", rawSeconds, done);
     PrintLine("bare windows", bareSeconds, done);
     PrintLine("launcher", launcherSeconds, done);
-    std::printf("launcher / raw: %.3f   launcher / bare windows: %.3f   (%d repaints each)\n",
-                launcherSeconds / rawSeconds, launcherSeconds / bareSeconds, done);
+    std::printf(
+        "launcher / raw: %.3f   launcher / bare windows: %.3f   (%d repaints each, median of %d blocks)\n",
+        Median(overRaw, nBlocks), Median(overBare, nBlocks), done, nBlocks);
     g_nExitCode = 0;
 }
 
