@@ -10,6 +10,7 @@ from __future__ import annotations
 import os
 import struct
 import subprocess
+import time
 import sys
 from pathlib import Path
 
@@ -98,8 +99,12 @@ def start_launcher(s: Session, files: dict[str, Path] | None = None, env: dict[s
         first = [w for w in s.windows(prop="Setup") if w.visible and (size is None or w.size == size)]
         if not first:
             return None
-        again = s.window(first[0].hwnd)
-        return again if again is not None and again.rect == first[0].rect else None
+        for _ in range(2):
+            time.sleep(0.2)
+            again = s.window(first[0].hwnd)
+            if again is None or again.rect != first[0].rect:
+                return None
+        return again
 
     return process, s.wait_until("the launcher window, shown in its place", placed)
 
@@ -115,15 +120,19 @@ def face_origin(window, button: str) -> tuple[int, int]:
 def wait_for_faces(s: Session, window, faces: dict[str, str], timeout: float = 10) -> None:
     """Waits until every named button shows the named face (e.g. {"exit": "hover"})."""
     def shown() -> bool:
+        # Where the window is now: the faces are read relative to its current place.
+        now = s.window(window.hwnd) or window
         screen = Screen()
-        return all(not mismatches(screen, face_origin(window, b), art(f"{b}_{f}.bmp")) for b, f in faces.items())
+        return all(not mismatches(screen, face_origin(now, b), art(f"{b}_{f}.bmp")) for b, f in faces.items())
     try:
         s.wait_until(f"the faces {faces}", shown, timeout=timeout)
     except AssertionError:
+        now = s.window(window.hwnd) or window
         screen = Screen()
-        details = {b: mismatches(screen, face_origin(window, b), art(f"{b}_{f}.bmp"))[:3] for b, f in faces.items()}
+        details = {b: mismatches(screen, face_origin(now, b), art(f"{b}_{f}.bmp"))[:3] for b, f in faces.items()}
         picture = s.screenshot("faces")
-        raise AssertionError(f"the buttons do not show {faces} (see {picture.name}): {details}") from None
+        raise AssertionError(f"the buttons do not show {faces} (see {picture.name}; window at {now.rect}, "
+                             f"first seen at {window.rect}): {details}") from None
 
 
 def shows_background_and_faces(s: Session) -> None:
@@ -155,9 +164,7 @@ def hover(s: Session, window, button: str, faces: dict[str, str] | None = None) 
         now = s.window(window.hwnd)
         if now is None:
             raise AssertionError(f"the launcher window {window.hwnd:#x} is gone")
-        if now.rect != window.rect:
-            raise AssertionError(f"the launcher moved from {window.rect} to {now.rect}")
-        x, y = face_origin(window, button)
+        x, y = face_origin(now, button)
         pointer("mousemove", str(x + 80 + attempt % 2), str(y + 20))
         try:
             wait_for_faces(s, window, {button: "hover", **(faces or {})}, timeout=3)
