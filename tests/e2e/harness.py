@@ -123,6 +123,25 @@ class Session:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+        self.close_programs_of_this_test()
+
+    def close_programs_of_this_test(self) -> None:
+        """Closes the windows of programs started from this test's folders (the stand-ins that the
+        launcher started), so that no later test meets them."""
+        folder = windows_path(self.work).lower() + "\\"
+        def left() -> list[Window]:
+            try:
+                return [w for w in self.windows() if w.image.lower().startswith(folder)]
+            except (AssertionError, subprocess.SubprocessError, OSError):
+                return []
+        for window in left():
+            try:
+                self.close_window(window.hwnd, missing_ok=True)
+            except (subprocess.SubprocessError, OSError):
+                pass
+        deadline = time.monotonic() + EXIT_TIMEOUT_S
+        while left() and time.monotonic() < deadline:
+            time.sleep(POLL_INTERVAL_S)
 
     # Window state, read from inside Windows
 
