@@ -1,7 +1,5 @@
 #include "framework/String.h"
 #include "framework/Module.h"
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 int CString::Find(char ch, int nStart) const {
@@ -29,7 +27,9 @@ CString CString::Left(int nCount) const {
     return CString(m_str.substr(0, size_t(nCount)).c_str());
 }
 
-CString CString::Mid(int nFirst) const { return Mid(nFirst, GetLength()); }
+CString CString::Mid(int nFirst) const {
+    return Mid(nFirst, GetLength());
+}
 
 CString CString::Mid(int nFirst, int nCount) const {
     if (nFirst < 0)
@@ -74,21 +74,4 @@ BOOL CString::LoadString(UINT nID) {
     }
     m_str.assign(buffer, size_t(n));
     return TRUE;
-}
-
-void CString::Format(LPCSTR pszFormat, ...) {
-    va_list args;
-    va_start(args, pszFormat);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, pszFormat, copy);
-    va_end(copy);
-    if (n < 0) {
-        m_str.clear();
-    } else {
-        m_str.resize(size_t(n) + 1);
-        std::vsnprintf(&m_str[0], m_str.size(), pszFormat, args);
-        m_str.resize(size_t(n));
-    }
-    va_end(args);
 }
