@@ -1,5 +1,6 @@
 #include "controls/HoverBitmapButton.h"
 #include "controls/Effects.h"
+#include <initializer_list>
 
 namespace {
 const char kHoverSound[] = "focus.wav";

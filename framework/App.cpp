@@ -1,22 +1,19 @@
 #include "framework/App.h"
 #include "framework/PathRules.h"
-#include <vector>
 
 namespace {
 CWinApp* g_pApp = nullptr;
 
 // The full path of the running executable, however long.
-std::string ModulePath() {
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n = ::GetModuleFileNameA(nullptr, buffer.data(), DWORD(buffer.size()));
-        if (n == 0)
-            return std::string();
-        if (n < buffer.size())
-            return std::string(buffer.data(), n);
-        if (buffer.size() >= 32768)
-            return std::string(buffer.data(), buffer.size());
-        buffer.resize(buffer.size() * 2);
+CString ModulePath() {
+    CString path;
+    for (int nSize = MAX_PATH;; nSize *= 2) {
+        const DWORD n = ::GetModuleFileNameA(nullptr, path.GetBuffer(nSize), DWORD(nSize));
+        // A path that fills the buffer may have been cut; at the longest path Windows knows, it stays so.
+        if (n < DWORD(nSize) || nSize >= 32768) {
+            path.ReleaseBuffer(n < DWORD(nSize) ? int(n) : nSize);
+            return path;
+        }
     }
 }
 
@@ -34,7 +31,9 @@ void RestrictDllSearch() {
 }
 } // namespace
 
-BOOL CWinThread::InitInstance() { return FALSE; }
+BOOL CWinThread::InitInstance() {
+    return FALSE;
+}
 
 int CWinThread::Run() {
     MSG msg;
@@ -46,7 +45,9 @@ int CWinThread::Run() {
     return ExitInstance();
 }
 
-int CWinThread::ExitInstance() { return 0; }
+int CWinThread::ExitInstance() {
+    return 0;
+}
 
 BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
 END_MESSAGE_MAP()
@@ -68,7 +69,9 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const {
     return ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
 }
 
-CWinApp* AfxGetApp() { return g_pApp; }
+CWinApp* AfxGetApp() {
+    return g_pApp;
+}
 
 void AfxEnableControlContainer() {}
 
@@ -79,7 +82,7 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
     if (!pApp)
         return -1;
     pApp->m_hInstance = hInstance;
-    pApp->m_strExeName = fw::InstanceNameFromPath(ModulePath()).c_str();
+    pApp->m_strExeName = fw::InstanceNameFromPath(ModulePath());
     pApp->m_pszExeName = pApp->m_strExeName;
     if (!pApp->m_pszAppName) {
         pApp->m_strAppName = pApp->m_strExeName;

@@ -1,5 +1,29 @@
 #include "framework/File.h"
 
+int CFileException::CauseFromOsError(long lOsError) {
+    switch (lOsError) {
+    case ERROR_FILE_NOT_FOUND:
+        return fileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+        return badPath;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return accessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return sharingViolation;
+    case ERROR_HANDLE_EOF:
+        return endOfFile;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return diskFull;
+    default:
+        return genericException;
+    }
+}
+
 namespace {
 [[noreturn]] void ThrowLastError() {
     const LONG err = LONG(::GetLastError());
@@ -13,7 +37,9 @@ CFile::CFile(LPCSTR lpszFileName, UINT nOpenFlags) {
         throw error;
 }
 
-CFile::~CFile() { Abort(); }
+CFile::~CFile() {
+    Abort();
+}
 
 BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     if (m_hFile != INVALID_HANDLE_VALUE)
@@ -48,7 +74,8 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
     if (nOpenFlags & modeCreate)
         disposition = (nOpenFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
 
-    HANDLE h = ::CreateFileA(lpszFileName, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        ::CreateFileA(lpszFileName, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (pError) {
             const LONG err = LONG(::GetLastError());

@@ -2,6 +2,7 @@
 // the file is closed when the object dies.
 #pragma once
 #include "framework/Exception.h"
+#include <windows.h>
 #include "framework/String.h"
 
 class CFile {

@@ -2,6 +2,7 @@
 // non-owning twin (CPenHandle for CPen, and so on) for objects something else owns.
 #pragma once
 #include "framework/Exception.h"
+#include <windows.h>
 #include "framework/LiveCounts.h"
 #include "framework/NonOwning.h"
 

@@ -1,12 +1,11 @@
 #include "framework/PathRules.h"
 
 namespace fw {
-std::string InstanceNameFromPath(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return name;
+CString InstanceNameFromPath(const CString& path) {
+    const int backslash = path.ReverseFind('\\');
+    const int slash = path.ReverseFind('/');
+    const CString name = path.Mid((backslash > slash ? backslash : slash) + 1);
+    const int dot = name.ReverseFind('.');
+    return dot < 0 ? name : name.Left(dot);
 }
 } // namespace fw

@@ -4,19 +4,19 @@
 #include <cstdarg>
 #include <cstdio>
 
-void CString::Format(LPCSTR pszFormat, ...) {
+void CString::Format(const char* pszFormat, ...) {
     va_list args;
     va_start(args, pszFormat);
     va_list copy;
     va_copy(copy, args);
     const int n = std::vsnprintf(nullptr, 0, pszFormat, copy);
     va_end(copy);
-    if (n < 0) {
-        m_str.clear();
-    } else {
-        m_str.resize(size_t(n) + 1);
-        std::vsnprintf(&m_str[0], m_str.size(), pszFormat, args);
-        m_str.resize(size_t(n));
+    CString result;
+    if (n > 0) {
+        // Into a block of its own: an argument may be this very text.
+        std::vsnprintf(result.GetBuffer(n), size_t(n) + 1, pszFormat, args);
+        result.ReleaseBuffer(n);
     }
+    *this = static_cast<CString&&>(result);
     va_end(args);
 }

@@ -1,34 +1,38 @@
 #include "launcher/LaunchRules.h"
+#include <cstring>
 
 namespace {
-constexpr std::string_view kQuotedPlaceholder = "\"%1\"";
-constexpr std::string_view kPlaceholder = "%1";
+const char kQuotedPlaceholder[] = "\"%1\"";
+const char kPlaceholder[] = "%1";
 
-// The first place where what starts at a character boundary; npos when there is none.
-size_t FindAtCharacterBoundary(std::string_view text, std::string_view what, LeadByteTest isLeadByte) {
-    for (size_t i = 0; i < text.size();) {
-        if (text.compare(i, what.size(), what) == 0)
+// The first place where what starts at a character boundary; -1 when there is none.
+int FindAtCharacterBoundary(const CString& text, const char* what, LeadByteTest isLeadByte) {
+    const int nText = text.GetLength();
+    const int nWhat = int(std::strlen(what));
+    for (int i = 0; i < nText;) {
+        if (nWhat <= nText - i && std::memcmp(text.GetString() + i, what, size_t(nWhat)) == 0)
             return i;
         // A lead byte and its trail byte are one character; a lead byte at the very end stands alone.
-        i += (isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
+        i += (isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < nText) ? 2 : 1;
     }
-    return std::string_view::npos;
+    return -1;
 }
 } // namespace
 
-std::string AssociationCommandLine(std::string_view command, std::string_view file, LeadByteTest isLeadByte) {
-    size_t cut = FindAtCharacterBoundary(command, kQuotedPlaceholder, isLeadByte);
-    if (cut == std::string_view::npos)
-        cut = command.find(kPlaceholder);
-    std::string line(command.substr(0, cut));
+CString AssociationCommandLine(const CString& command, const char* file, LeadByteTest isLeadByte) {
+    int cut = FindAtCharacterBoundary(command, kQuotedPlaceholder, isLeadByte);
+    if (cut < 0)
+        cut = command.Find(kPlaceholder);
+    CString line = cut < 0 ? command : command.Left(cut);
     line += ' ';
     line += file;
     return line;
 }
 
 namespace {
-constexpr std::string_view kOldFolderPrefix = "1.0 ";
-constexpr std::string_view kExeSuffix = ".exe";
+const char kOldFolderPrefix[] = "1.0 ";
+const char kExeSuffix[] = ".exe";
+const int kExeSuffixLength = sizeof kExeSuffix - 1;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -38,11 +42,11 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-bool EndsWithExe(std::string_view text) {
-    if (text.size() < kExeSuffix.size())
+bool EndsWithExe(const CString& text) {
+    if (text.GetLength() < kExeSuffixLength)
         return false;
-    const std::string_view tail = text.substr(text.size() - kExeSuffix.size());
-    for (size_t i = 0; i < tail.size(); ++i) {
+    const char* tail = text.GetString() + text.GetLength() - kExeSuffixLength;
+    for (int i = 0; i < kExeSuffixLength; ++i) {
         const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? char(tail[i] - 'A' + 'a') : tail[i];
         if (c != kExeSuffix[i])
             return false;
@@ -50,68 +54,61 @@ bool EndsWithExe(std::string_view text) {
     return true;
 }
 
-bool IsAbsolute(std::string_view path) {
-    const bool drive = path.size() >= 3 &&
+bool IsAbsolute(const CString& path) {
+    const bool drive = path.GetLength() >= 3 &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
                        path[1] == ':' && IsSeparator(path[2]);
     const bool unc =
-        path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
+        path.GetLength() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
     return drive || unc;
 }
 
 // The full path a program token stands for, or "" when it is relative or names no file.
-std::string ResolveProgram(std::string_view token, std::string_view systemFolder, FileExistsTest fileExists) {
-    std::string path;
-    if (token.empty())
-        return path;
-    if (token.find_first_of("\\/:") == std::string_view::npos) {
-        if (systemFolder.empty())
-            return path;
+CString ResolveProgram(const CString& token, const CString& systemFolder, FileExistsTest fileExists) {
+    if (token.IsEmpty())
+        return CString();
+    CString path;
+    if (token.Find('\\') < 0 && token.Find('/') < 0 && token.Find(':') < 0) {
+        if (systemFolder.IsEmpty())
+            return CString();
         path = systemFolder;
-        if (!IsSeparator(path.back()))
+        if (!IsSeparator(path[path.GetLength() - 1]))
             path += '\\';
         path += token;
     } else if (IsAbsolute(token)) {
         path = token;
     } else {
-        return path;
+        return CString();
     }
-    if (!fileExists(path))
-        path.clear();
-    return path;
+    return fileExists(path) ? path : CString();
 }
 } // namespace
 
-std::string MakeOldFolderPath(std::string_view path) {
-    const size_t slash = path.rfind('\\');
-    const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-    std::string result(path.substr(0, nameStart));
-    result += kOldFolderPrefix;
-    result += path.substr(nameStart);
-    return result;
+CString MakeOldFolderPath(const CString& path) {
+    const int nameStart = path.ReverseFind('\\') + 1;
+    return path.Left(nameStart) + kOldFolderPrefix + path.Mid(nameStart);
 }
 
-std::string UninstallProgramPath(std::string_view command, std::string_view systemFolder,
-                                 FileExistsTest fileExists) {
-    size_t start = 0;
-    while (start < command.size() && IsBlank(command[start]))
+CString UninstallProgramPath(const CString& command, const CString& systemFolder, FileExistsTest fileExists) {
+    int start = 0;
+    while (start < command.GetLength() && IsBlank(command[start]))
         ++start;
-    command.remove_prefix(start);
-    if (!command.empty() && command.front() == '"') {
-        const size_t close = command.find('"', 1);
-        if (close == std::string_view::npos)
-            return {};
-        return ResolveProgram(command.substr(1, close - 1), systemFolder, fileExists);
+    const CString rest = command.Mid(start);
+    if (!rest.IsEmpty() && rest[0] == '"') {
+        const int close = rest.Find('"', 1);
+        if (close < 0)
+            return CString();
+        return ResolveProgram(rest.Mid(1, close - 1), systemFolder, fileExists);
     }
-    for (size_t end = 0; end <= command.size(); ++end) {
-        if (end < command.size() && !IsBlank(command[end]))
+    for (int end = 0; end <= rest.GetLength(); ++end) {
+        if (end < rest.GetLength() && !IsBlank(rest[end]))
             continue;
-        const std::string_view prefix = command.substr(0, end);
+        const CString prefix = rest.Left(end);
         if (!EndsWithExe(prefix))
             continue;
-        std::string path = ResolveProgram(prefix, systemFolder, fileExists);
-        if (!path.empty())
+        CString path = ResolveProgram(prefix, systemFolder, fileExists);
+        if (!path.IsEmpty())
             return path;
     }
-    return {};
+    return CString();
 }

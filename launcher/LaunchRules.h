@@ -1,7 +1,6 @@
 // Pure rules of the launcher's screens, shared by the program and the native tests.
 #pragma once
-#include <string>
-#include <string_view>
+#include "framework/String.h"
 
 // Tells whether a byte starts a double-byte character in the system's ANSI code page.
 using LeadByteTest = bool (*)(unsigned char c);
@@ -11,15 +10,15 @@ using LeadByteTest = bool (*)(unsigned char c);
 // the second byte of a double-byte character never starts a match; else a bare %1, found byte by byte),
 // and a blank and the file name are appended. Without a placeholder the whole command stays.
 // "notepad.exe \"%1\" /p" -> "notepad.exe readme.txt"; "viewer" -> "viewer readme.txt".
-std::string AssociationCommandLine(std::string_view command, std::string_view file, LeadByteTest isLeadByte);
+CString AssociationCommandLine(const CString& command, const char* file, LeadByteTest isLeadByte);
 
 // The path a folder is renamed to once the older suite has been removed: "1.0 " goes in front of its
 // last component (what follows the last backslash), and the parent part stays as it is. Any length.
 // "C:\Apps\Suite" -> "C:\Apps\1.0 Suite"; "Suite" -> "1.0 Suite"; "C:\Apps\Suite\" -> "C:\Apps\Suite\1.0 ".
-std::string MakeOldFolderPath(std::string_view path);
+CString MakeOldFolderPath(const CString& path);
 
 // Tells whether a path names an existing file (not a folder).
-using FileExistsTest = bool (*)(const std::string& path);
+using FileExistsTest = bool (*)(const CString& path);
 
 // The program an uninstall command line from the registry means, as a full path, or "" when no
 // program qualifies. The command is never handed to the system's own search, which would try
@@ -31,5 +30,4 @@ using FileExistsTest = bool (*)(const std::string& path);
 // - a bare file name (no folder in it) is looked up in systemFolder only; any other path must be
 //   absolute ("X:\..." or "\\server\..."): a relative one would resolve against the disc.
 // Leading blanks are skipped. The program must name an existing file in every case.
-std::string UninstallProgramPath(std::string_view command, std::string_view systemFolder,
-                                 FileExistsTest fileExists);
+CString UninstallProgramPath(const CString& command, const CString& systemFolder, FileExistsTest fileExists);

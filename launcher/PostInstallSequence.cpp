@@ -3,8 +3,6 @@
 #include "launcher/LaunchRules.h"
 #include "res/resource.h"
 #include <iterator>
-#include <string>
-#include <vector>
 
 CString g_strPreviousAppPath;
 
@@ -29,6 +27,8 @@ constexpr DWORD kOsUpdatePollMs = 500;
 // Each text read from the registry holds at most 255 characters and its terminating zero; a longer
 // value, one without its zero, or one of another type counts as missing.
 constexpr DWORD kTextBytes = 256;
+// The longest command line Windows starts: 32,767 characters and the terminating zero.
+constexpr DWORD kMaxCommandLineBytes = 32768;
 
 const char kAppPathValue[] = "AppPath";
 const char kOldPathValue[] = "OldPath";
@@ -51,15 +51,15 @@ CString LoadText(UINT nID) {
     return text;
 }
 
-bool IsExistingFile(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool IsExistingFile(const CString& path) {
+    const DWORD attributes = ::GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string SystemFolder() {
+CString SystemFolder() {
     char folder[MAX_PATH];
     const UINT n = ::GetSystemDirectoryA(folder, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::string(folder, n) : std::string();
+    return n > 0 && n < MAX_PATH ? CString(folder, int(n)) : CString();
 }
 
 // Runs the older suite's uninstaller and waits for its end, without a limit. The command comes from
@@ -68,13 +68,16 @@ std::string SystemFolder() {
 // cannot be read or started is passed over.
 void RunUninstaller(const CRegKey& uninstallKey) {
     DWORD nBytes = 0;
-    if (uninstallKey.QueryValueSize(kUninstallValue, &nBytes) != ERROR_SUCCESS || nBytes == 0)
+    if (uninstallKey.QueryValueSize(kUninstallValue, &nBytes) != ERROR_SUCCESS || nBytes == 0 ||
+        nBytes > kMaxCommandLineBytes)
         return;
-    std::vector<char> command(nBytes);
-    if (uninstallKey.QueryStringValue(kUninstallValue, command.data(), nBytes) != ERROR_SUCCESS)
+    CString command;
+    if (uninstallKey.QueryStringValue(kUninstallValue, command.GetBuffer(int(nBytes) - 1), nBytes) !=
+        ERROR_SUCCESS)
         return;
-    const std::string program = UninstallProgramPath(command.data(), SystemFolder(), &IsExistingFile);
-    if (program.empty())
+    command.ReleaseBuffer();
+    const CString program = UninstallProgramPath(command, SystemFolder(), &IsExistingFile);
+    if (program.IsEmpty())
         return;
 
     STARTUPINFOA startup{};
@@ -82,7 +85,8 @@ void RunUninstaller(const CRegKey& uninstallKey) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWDEFAULT;
     PROCESS_INFORMATION process{};
-    if (!AfxCreateProcess(program.c_str(), command.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+    // The command line goes as stored, in a writable block as the call requires.
+    if (!AfxCreateProcess(program, command.GetBuffer(0), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
                           nullptr, nullptr, &startup, &process))
         return;
     ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -176,11 +180,11 @@ void CComponentDialog::OnConverterTimer() {
 
     // Without an application path there is no folder to rename, and nothing to record.
     if (!g_strPreviousAppPath.IsEmpty()) {
-        const std::string oldFolder = MakeOldFolderPath(g_strPreviousAppPath.str());
-        ::MoveFileA(g_strPreviousAppPath, oldFolder.c_str()); // a folder in use or gone stays as it is
+        const CString oldFolder = MakeOldFolderPath(g_strPreviousAppPath);
+        ::MoveFileA(g_strPreviousAppPath, oldFolder); // a folder in use or gone stays as it is
         CRegKey key;
         if (key.Create(HKEY_CURRENT_USER, kSuiteSettingsKey) == ERROR_SUCCESS)
-            key.SetStringValue(kOldPathValue, oldFolder.c_str());
+            key.SetStringValue(kOldPathValue, oldFolder);
     }
 
     SetTimer(timerUninstaller, kUninstallerDelayMs);

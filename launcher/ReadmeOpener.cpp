@@ -2,7 +2,6 @@
 #include "framework/Afx.h"
 #include "launcher/LaunchRules.h"
 #include <cstring>
-#include <string>
 
 namespace {
 const char kReadmeFile[] = "readme.txt";
@@ -41,6 +40,5 @@ void OpenReadme() {
     if (ReadKeyDefaultValue(HKEY_CLASSES_ROOT, command, command) != ERROR_SUCCESS)
         return;
 
-    const std::string line = AssociationCommandLine(command, kReadmeFile, &IsAnsiLeadByte);
-    AfxWinExec(line.c_str(), SW_SHOW);
+    AfxWinExec(AssociationCommandLine(command, kReadmeFile, &IsAnsiLeadByte), SW_SHOW);
 }

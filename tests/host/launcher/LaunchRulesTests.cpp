@@ -94,11 +94,12 @@ TEST(MakeOldFolderPath, HasNoLengthLimit) {
         {longParent + longName, longParent + "1.0 " + longName},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MakeOldFolderPath(c.path), c.expected) << c.path.size() << " characters";
+        EXPECT_EQ(std::string(MakeOldFolderPath(c.path.c_str())), c.expected)
+            << c.path.size() << " characters";
 }
 
 // The files of a small Windows machine whose disc holds planted programs.
-bool ExistsOnTestMachine(const std::string& path) {
+bool ExistsOnTestMachine(const CString& path) {
     static const char* const kFiles[] = {
         "C:\\Program Files\\Zelto\\uninst.exe",
         "C:\\Program.exe",

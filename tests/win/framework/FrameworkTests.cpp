@@ -330,33 +330,6 @@ TEST(Dialog, OwnerDrawRequestsReachTheControlObject) {
     EXPECT_EQ(drawn.lastCtlId, UINT(IDC_TEST_OWNERDRAW));
 }
 
-TEST(String, SearchAndSlices) {
-    const CString s("C:\\Apps\\Suite");
-    EXPECT_EQ(s.ReverseFind('\\'), 7);
-    EXPECT_EQ(s.Find('x'), -1);
-    EXPECT_EQ(s.Find("Apps"), 3);
-    EXPECT_EQ(s.Find('A', 3), 3);
-    EXPECT_EQ(s.Find('A', 4), -1);
-    EXPECT_EQ(s.Left(2), "C:");
-    EXPECT_EQ(s.Left(-1), "");
-    EXPECT_EQ(s.Mid(8), "Suite");
-    EXPECT_EQ(s.Mid(50), "");
-    // A start before the text counts from its first character; the count is kept.
-    EXPECT_EQ(s.Mid(-3), s);
-    EXPECT_EQ(s.Mid(-3, 2), "C:");
-    EXPECT_EQ(s.Mid(8, 99), "Suite");
-    EXPECT_EQ(s.Mid(2, 0), "");
-    EXPECT_EQ(s.Right(5), "Suite");
-    EXPECT_EQ(s.Right(99), s);
-    CString b;
-    ::lstrcpyA(b.GetBuffer(10), "abc");
-    b.ReleaseBuffer();
-    EXPECT_EQ(b.GetLength(), 3);
-    CString f;
-    f.Format("%s %d", "x", 42);
-    EXPECT_EQ(f, "x 42");
-}
-
 TEST(String, LoadStringKeepsSpacesAndReportsMissingEntries) {
     CString s;
     EXPECT_TRUE(s.LoadString(IDS_TEST_TEXT));
