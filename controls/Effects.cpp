@@ -22,10 +22,17 @@ PlaySoundAFn LoadPlaySound() {
     return reinterpret_cast<PlaySoundAFn>(reinterpret_cast<void*>(::GetProcAddress(hWinmm, "PlaySoundA")));
 }
 
+// Loaded on first use, once; the library stays loaded for the life of the process. Sounds are
+// played from the window thread alone, so a plain flag guards the load.
+bool g_bPlaySoundLoaded = false;
+PlaySoundAFn g_pfnPlaySound = nullptr;
+
 BOOL PlayWithWinmm(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) {
-    // Loaded on first use, once; the library stays loaded for the life of the process.
-    static const PlaySoundAFn s_pfnPlaySound = LoadPlaySound();
-    return s_pfnPlaySound ? s_pfnPlaySound(pszSound, hmod, fdwSound) : FALSE;
+    if (!g_bPlaySoundLoaded) {
+        g_pfnPlaySound = LoadPlaySound();
+        g_bPlaySoundLoaded = true;
+    }
+    return g_pfnPlaySound ? g_pfnPlaySound(pszSound, hmod, fdwSound) : FALSE;
 }
 
 SoundPlayerFn g_pfnSoundPlayer = &PlayWithWinmm;

@@ -2,15 +2,43 @@
 #include "framework/App.h"
 #include "framework/DC.h"
 #include "framework/Module.h"
-#include <unordered_map>
+#include <cstdlib>
 
 namespace {
 // Windows bound to an object: an entry is added when an object binds a window and removed when it
-// lets go. The map itself is never destroyed, so objects with static storage can still look
+// lets go. A program binds a handful of windows at a time, so a plain list searched from the start
+// serves every message. The list is never freed, so objects with static storage can still look
 // themselves up while the process ends.
-std::unordered_map<HWND, CWnd*>& BoundWindows() {
-    static auto* s_map = new std::unordered_map<HWND, CWnd*>();
-    return *s_map;
+struct Binding {
+    HWND hWnd;
+    CWnd* pWnd;
+};
+Binding* g_pBindings = nullptr;
+size_t g_nBindings = 0;
+size_t g_nBindingCapacity = 0;
+
+Binding* FindBinding(HWND hWnd) noexcept {
+    for (size_t i = 0; i < g_nBindings; ++i) {
+        if (g_pBindings[i].hWnd == hWnd)
+            return &g_pBindings[i];
+    }
+    return nullptr;
+}
+
+void AddBinding(HWND hWnd, CWnd* pWnd) {
+    if (g_nBindings == g_nBindingCapacity) {
+        const size_t nCapacity = g_nBindingCapacity ? g_nBindingCapacity * 2 : 16;
+        auto* pNew = static_cast<Binding*>(std::realloc(g_pBindings, nCapacity * sizeof(Binding)));
+        if (!pNew)
+            AfxThrowMemoryException();
+        g_pBindings = pNew;
+        g_nBindingCapacity = nCapacity;
+    }
+    g_pBindings[g_nBindings++] = Binding{hWnd, pWnd};
+}
+
+void RemoveBinding(Binding* pBinding) noexcept {
+    *pBinding = g_pBindings[--g_nBindings];
 }
 
 // The object waiting for the window that the current creation makes, and that window's class.
@@ -43,15 +71,15 @@ CWnd::~CWnd() {
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
     if (!hWnd)
         return nullptr;
-    auto it = BoundWindows().find(hWnd);
-    return it == BoundWindows().end() ? nullptr : it->second;
+    const Binding* pBinding = FindBinding(hWnd);
+    return pBinding ? pBinding->pWnd : nullptr;
 }
 
 BOOL CWnd::Attach(HWND hWnd) {
     if (!hWnd || m_hWnd || FromHandlePermanent(hWnd))
         return FALSE;
+    AddBinding(hWnd, this);
     m_hWnd = hWnd;
-    BoundWindows()[hWnd] = this;
     fw::CountLive(fw::Live::Windows, +1);
     return TRUE;
 }
@@ -59,9 +87,9 @@ BOOL CWnd::Attach(HWND hWnd) {
 HWND CWnd::Detach() {
     HWND h = m_hWnd;
     if (h) {
-        auto it = BoundWindows().find(h);
-        if (it != BoundWindows().end() && it->second == this) {
-            BoundWindows().erase(it);
+        Binding* pBinding = FindBinding(h);
+        if (pBinding && pBinding->pWnd == this) {
+            RemoveBinding(pBinding);
             fw::CountLive(fw::Live::Windows, -1);
         }
     }
@@ -156,7 +184,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     }
     HWND hWnd;
     {
-        CreationScope scope(this, HIWORD(reinterpret_cast<ULONG_PTR>(lpszClassName)) ? lpszClassName : nullptr);
+        CreationScope scope(this,
+                            HIWORD(reinterpret_cast<ULONG_PTR>(lpszClassName)) ? lpszClassName : nullptr);
         hWnd = ::CreateWindowExA(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth, nHeight,
                                  hWndParent, nIDorHMenu, hInst, lpParam);
     }
@@ -217,9 +246,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_msgCur.message, m_msgCur.wParam, m_msgCur.lParam); }
+LRESULT CWnd::Default() {
+    return DefWindowProc(m_msgCur.message, m_msgCur.wParam, m_msgCur.lParam);
+}
 
-BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) {
+    return FALSE;
+}
 
 void CWnd::OnNcDestroy() {
     // The application's main window is gone: nobody may reach it through the application any more.
@@ -229,7 +262,9 @@ void CWnd::OnNcDestroy() {
     Default();
 }
 
-HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) {
+    return reinterpret_cast<HBRUSH>(Default());
+}
 
 CWnd CWnd::GetOwner() const {
     HWND h = ::GetWindow(m_hWnd, GW_OWNER);
@@ -259,8 +294,9 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner) {
     const DWORD style = GetStyle();
-    HWND hCenter = pAlternateOwner ? pAlternateOwner->m_hWnd
-                                   : (style & WS_CHILD) ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER);
+    HWND hCenter = pAlternateOwner      ? pAlternateOwner->m_hWnd
+                   : (style & WS_CHILD) ? ::GetParent(m_hWnd)
+                                        : ::GetWindow(m_hWnd, GW_OWNER);
     CRect rcWindow;
     GetWindowRect(&rcWindow);
     CRect rcArea;

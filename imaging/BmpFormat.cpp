@@ -211,11 +211,6 @@ uint32_t MemorySource::Read(void* buffer, uint32_t count) {
     return uint32_t(n);
 }
 
-void MemorySink::Write(const void* buffer, uint32_t count) {
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    bytes.insert(bytes.end(), p, p + count);
-}
-
 Status ReadDib(ByteSource& source, ReadBlocks& out) {
     out = ReadBlocks{};
     const uint64_t start = source.Position();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -48,10 +47,14 @@ void* AllocateBlock(uint64_t size) noexcept {
 } // namespace
 
 CDibPalette::CDibPalette(CDib* pDib) {
-    // The colour count comes from the header, but only entries the header block holds are taken.
+    // The colour count comes from the header, but only entries the header block holds are taken:
+    // never more than 256, so the palette is built on the stack.
     const DWORD nEntries = bmp::PaletteEntries(pDib->GetNumColors(), pDib->GetColorTableCapacity());
-    std::vector<BYTE> buffer(sizeof(LOGPALETTE) + nEntries * sizeof(PALETTEENTRY));
-    auto* pLogPal = reinterpret_cast<LOGPALETTE*>(buffer.data());
+    union {
+        LOGPALETTE header;
+        BYTE bytes[sizeof(LOGPALETTE) + bmp::kMaxColorEntries * sizeof(PALETTEENTRY)];
+    } buffer;
+    LOGPALETTE* pLogPal = &buffer.header;
     pLogPal->palVersion = 0x300;
     pLogPal->palNumEntries = WORD(nEntries);
     const RGBQUAD* pTable = pDib->GetColorTable();
