@@ -43,13 +43,13 @@ bench_tree() {
     [[ -f $tree/bench/bench.env && -f $tree/bench/programs.env ]] ||
         die "$tree is not a configured Windows tree (cmake --preset win64, then build it)"
     local WINE_PROGRAM WINE_SERVER WINE_ENV WINE_TEST_SESSION WINE_TEST_PREFIX WOW64_ROOT_SCRIPT ARCH
-    local SETUP_EXE SETUP_MAP BENCH_MINIMAL BENCH_START BENCH_REPAINT
+    local SETUP_EXE SETUP_MAP BENCH_MINIMAL BENCH_START BENCH_REPAINT BENCH_EXCEPTION_FLOOR
     # shellcheck disable=SC1091
     source "$tree/bench/bench.env"
     # shellcheck disable=SC1091
     source "$tree/bench/programs.env"
     local file
-    for file in "$SETUP_EXE" "$BENCH_MINIMAL" "$BENCH_START" "$BENCH_REPAINT"; do
+    for file in "$SETUP_EXE" "$BENCH_MINIMAL" "$BENCH_START" "$BENCH_REPAINT" "$BENCH_EXCEPTION_FLOOR"; do
         [[ -f $file ]] || die "$file is missing: build the tree first"
     done
     [[ ! -f $WINE_TEST_SESSION/session.env ]] ||
@@ -82,6 +82,8 @@ bench_tree() {
     "$WINE_ENV" "$WINE_PROGRAM" "$BENCH_REPAINT" "$repaints"
     echo "-- size"
     /usr/bin/python3 "$here/size.py" "$SETUP_EXE" --map "$SETUP_MAP"
+    echo "floor: a program that only throws and catches one exception, linked the same way:"
+    /usr/bin/python3 "$here/size.py" "$BENCH_EXCEPTION_FLOOR"
     if [[ -n $compare ]]; then
         /usr/bin/python3 "$here/size.py" "$compare"
     fi
