@@ -11,6 +11,14 @@ namespace {
 int NonNegative(int n) noexcept {
     return n > 0 ? n : 0;
 }
+
+// The length of a C string as a text length; a text holds fewer than INT_MAX characters.
+int TextLength(const char* psz) {
+    const size_t n = std::strlen(psz);
+    if (n >= size_t(INT_MAX))
+        AfxThrowMemoryException();
+    return int(n);
+}
 } // namespace
 
 CString::CString(CString&& s) noexcept
@@ -22,7 +30,7 @@ CString::CString(CString&& s) noexcept
 
 CString::CString(const char* psz) {
     if (psz)
-        Assign(psz, int(std::strlen(psz)));
+        Assign(psz, TextLength(psz));
 }
 
 CString::CString(const char* pch, int nLength) {
@@ -63,7 +71,7 @@ CString& CString::operator=(CString&& s) noexcept {
 
 CString& CString::operator=(const char* psz) {
     // psz may point into this text: Assign copies before it shortens anything.
-    Assign(psz ? psz : "", psz ? int(std::strlen(psz)) : 0);
+    Assign(psz ? psz : "", psz ? TextLength(psz) : 0);
     return *this;
 }
 
@@ -78,7 +86,8 @@ void CString::Empty() noexcept {
 void CString::Reserve(int nLength) {
     if (nLength <= m_nCapacity)
         return;
-    // Appends grow the block geometrically, so a text built piece by piece is copied O(length) times.
+    // The block at least doubles, so a text built piece by piece is copied a bounded number of times
+    // per character, not once per piece.
     int nCapacity = m_nCapacity > INT_MAX / 2 ? INT_MAX - 1 : m_nCapacity * 2;
     if (nCapacity < nLength)
         nCapacity = nLength;
@@ -97,7 +106,7 @@ void CString::Reserve(int nLength) {
 }
 
 void CString::Assign(const char* pch, int nLength) {
-    if (nLength == 0) {
+    if (nLength <= 0) {
         m_nLength = 0;
         if (m_nCapacity)
             m_pchData[0] = '\0';
@@ -119,7 +128,7 @@ void CString::Assign(const char* pch, int nLength) {
 }
 
 CString& CString::operator+=(const char* psz) {
-    return psz ? Append(psz, int(std::strlen(psz))) : *this;
+    return psz ? Append(psz, TextLength(psz)) : *this;
 }
 
 CString& CString::Append(const char* pch, int nCount) {
