@@ -53,35 +53,41 @@ class Root(unittest.TestCase):
         self.tmp.cleanup()
 
     def test_homes_where_a_delete_could_do_harm_are_refused(self):
-        inside = os.path.join(REPO, "build", "wow64-test-home")
+        # The repository cases run on a copy of the script in a repository of this test's own, so
+        # they show the same refusal wherever the clone lives (a clone directly under /tmp has a
+        # parent that the system-folder rule refuses first).
+        repo = os.path.join(self.tmp.name, "some parent", "repo")
+        script = os.path.join(repo, "scripts", "wow64-root.sh")
+        os.makedirs(os.path.dirname(script))
+        shutil.copy2(ROOT_SCRIPT, script)
+        inside = os.path.join(repo, "build", "wow64-test-home")
         cases = [
-            ("file system root", "/", "refusing"),
-            ("system folder", "/usr", "refusing"),
-            ("the cache folder itself", "/var/cache", "refusing"),
-            ("relative path", "build/wow64", "absolute"),
-            ("the repository", REPO, "outside the repository"),
-            ("inside the repository", inside, "outside the repository"),
-            ("a parent of the repository", os.path.dirname(REPO), "outside the repository"),
+            ("file system root", "/", "refusing /", ROOT_SCRIPT),
+            ("system folder", "/usr", "refusing /usr", ROOT_SCRIPT),
+            ("the temporary folder", "/tmp", "refusing /tmp", ROOT_SCRIPT),
+            ("the cache folder itself", "/var/cache", "refusing /var/cache", ROOT_SCRIPT),
+            ("relative path", "build/wow64", "absolute", ROOT_SCRIPT),
+            ("the repository", repo, "outside the repository", script),
+            ("inside the repository", inside, "outside the repository", script),
+            ("a parent of the repository", os.path.dirname(repo), "outside the repository", script),
+            ("the real repository", REPO, "outside the repository", ROOT_SCRIPT),
         ]
         # Should a refusal ever break, make gets no further than an unreachable mirror, and the lock
         # file it would leave is taken away again.
         unreachable = {"WOW64_MIRROR": "http://127.0.0.1:9/debian"}
-        for name, home, message in cases:
+        for name, home, message, program in cases:
             lock = os.path.join(home, "lock")
             had_lock = os.path.exists(lock)
             for command in ("make", "remove"):
                 with self.subTest(name, command=command):
                     try:
-                        code, out = wow64(home, command, env=unreachable)
+                        code, out = run([program, command], env=dict(unreachable, WOW64_HOME=home))
                     finally:
                         if not had_lock and os.path.isabs(home) and os.path.exists(lock):
                             os.remove(lock)
                     self.assertNotEqual(code, 0, out)
                     self.assertIn(message, out)
-        created = os.path.exists(inside)
-        if created:
-            shutil.rmtree(inside)
-        self.assertFalse(created, "a home inside the repository was made")
+        self.assertFalse(os.path.exists(inside), "a home inside the repository was made")
 
     @unittest.skipUnless(IS_ROOT, "needs root for a mount namespace")
     def test_a_mount_below_the_root_stops_its_removal(self):
