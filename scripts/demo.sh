@@ -66,17 +66,22 @@ until xdotool search --onlyvisible --name '^Setup$' >/dev/null 2>&1; do
     ((SECONDS < deadline)) || die "no launcher window within ${WINDOW_TIMEOUT_S}s"
     sleep 0.1
 done
+# The screen as its windows show themselves. ImageMagick's import reads each window's own pixels;
+# Xvfb's root window alone (xwd -root) shows a Wine dialog lying wholly inside its owner as black.
+capture() {
+    /usr/bin/import -silent -window root -depth 8 "$1"
+}
 # Saves the screen once it has stopped changing.
 screenshot() {
     local previous= current
     while :; do
-        current=$(xwd -root -silent | md5sum)
+        current=$(capture ppm:- | md5sum)
         [[ $current == "$previous" ]] && break
         ((SECONDS < deadline)) || break
         previous=$current
         sleep 0.3
     done
-    xwd -root -silent | convert xwd:- "png:$1"
+    capture "png:$1"
     echo "demo: screenshot saved to $1"
 }
 screenshot "$SCREENSHOT"
@@ -92,13 +97,6 @@ until xdotool search --onlyvisible --name '^Kies een optie$' >/dev/null 2>&1; do
     ((SECONDS < deadline)) || die "no chooser within ${WINDOW_TIMEOUT_S}s of the click"
     sleep 0.1
 done
-# Wine under Xvfb shows an owned window that lies wholly inside its owner as a black area until it
-# reaches past the owner's edge (see tests/e2e/workflow.py): the picture is taken with the chooser
-# moved to reach just past the launcher's right edge.
-chooser=$(xdotool search --onlyvisible --name '^Kies een optie$' | head -n 1)
-launcher_right=$((X + WIDTH))
-eval "$(xdotool getwindowgeometry --shell "$chooser" | head -n 5)"
-xdotool windowmove "$chooser" $((launcher_right - WIDTH + 20)) "$Y"
 xdotool mousemove 0 0
 screenshot "$SCREENSHOT_CHOOSER"
 xdotool key Escape

@@ -229,19 +229,24 @@ class Session:
 
     def screenshot(self, label: str) -> Path:
         out = self.artifacts / f"{self.name}{'-' + label if label else ''}.png"
-        subprocess.run(["/usr/bin/convert", "xwd:-", f"png:{out}"], input=grab_screen(), check=True, timeout=60)
+        out.write_bytes(grab_screen("png"))
         return out
 
 
-def grab_screen() -> bytes:
-    """The whole X screen as an xwd image. xwd now and then fails while a window is being unmapped
-    during the capture (seen as exit status 1): such a capture is taken again."""
+def grab_screen(image_format: str = "ppm") -> bytes:
+    """The whole X screen as the windows on it show themselves, in ImageMagick's IMAGE_FORMAT (8 bits
+    a channel). ImageMagick reads each top-level window's own contents and stacks them as the screen
+    does. Xvfb's root window alone (what xwd -root reads) shows a Wine dialog that lies wholly inside
+    its owner as a black area, while the dialog's own window (xwd -id) holds its painted pixels; with
+    Xvfb's Composite extension or its backing store turned off, and on a larger screen, the same. A
+    capture taken while a window is being unmapped can fail; it is taken again."""
     for attempt in range(5):
-        result = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, timeout=30)
-        if result.returncode == 0:
+        result = subprocess.run(["/usr/bin/import", "-silent", "-window", "root", "-depth", "8", f"{image_format}:-"],
+                                capture_output=True, timeout=30)
+        if result.returncode == 0 and result.stdout:
             return result.stdout
         time.sleep(0.2)
-    raise AssertionError(f"xwd failed {attempt + 1} times: {result.stderr.decode(errors='replace')}")
+    raise AssertionError(f"the screen capture failed {attempt + 1} times: {result.stderr.decode(errors='replace')}")
 
 
 def run_cases(cases: dict[str, Callable[[Session], None]]) -> int:

@@ -45,9 +45,7 @@ class Screen:
     """One capture of the whole X screen."""
 
     def __init__(self) -> None:
-        xwd = grab_screen()
-        ppm = subprocess.run(["/usr/bin/convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, capture_output=True, check=True,
-                             timeout=60).stdout
+        ppm = grab_screen("ppm")
         header, self.pixels = self._split_ppm(ppm)
         self.width, self.height = header
 

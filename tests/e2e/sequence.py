@@ -9,7 +9,8 @@ from __future__ import annotations
 import sys
 
 from harness import Session, Window, run_cases
-from workflow import click, click_face, start_from_demo_cd, started_programs, wait_chooser
+from launcher import Screen
+from workflow import caption_painted, click, click_face, start_from_demo_cd, started_programs, text_painted, wait_chooser
 
 WM_TIMER = 0x0113
 TIMER_INSTALLER = 0
@@ -44,7 +45,13 @@ def prompt_then_cancel(cancel):
         children = s.children(prompt.hwnd)
         if MESSAGE_TEXT_ID not in children or children[MESSAGE_TEXT_ID].title != PROMPT_TEXT:
             raise AssertionError(f"the prompt shows {[w.title for w in children.values()]}, expected {PROMPT_TEXT!r}")
-        s.screenshot("prompt")
+        # Painted where it stands, over the chooser and the launcher: its caption and its text.
+        text = children[MESSAGE_TEXT_ID].rect
+        try:
+            s.wait_until("the prompt painted", lambda: (lambda screen: caption_painted(screen, prompt)
+                                                        and text_painted(screen, text))(Screen()), timeout=10)
+        finally:
+            s.screenshot("prompt")
 
         cancel(s, prompt)
         s.wait_until("the prompt gone", lambda: not [w for w in s.windows(title=PROMPT_CAPTION) if w.visible])

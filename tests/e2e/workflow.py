@@ -9,9 +9,11 @@ STANDIN_LOG and closes by itself after STANDIN_CLOSE_AFTER_MS.
 from __future__ import annotations
 
 import os
+import struct
 import subprocess
 import sys
 from pathlib import Path
+from typing import Optional
 
 from harness import Session, Window, run_cases, windows_path
 from launcher import Screen, hover, open_context_menu, pointer, start_launcher
@@ -60,33 +62,80 @@ def wait_chooser(s: Session) -> Window:
     return s.wait_until("the chooser", lambda: next((w for w in s.windows(title=CHOOSER_TITLE) if w.visible), None))
 
 
-def move_into_view(s: Session, window: Window, owner: Window) -> Window:
-    """Moves an owned window so that it reaches past its owner's right edge, and returns it as moved.
+def read_icon(path: Path) -> tuple[int, int, list[list[Optional[tuple[int, int, int]]]]]:
+    """The first image of a 4-bit .ico as rows of RGB, top row first; None where its mask is set."""
+    data = path.read_bytes()
+    size, offset = struct.unpack_from("<II", data, 6 + 8)
+    width, height2, _, bits = struct.unpack_from("<iiHH", data, offset + 4)
+    height = height2 // 2
+    assert bits == 4, f"{path}: {bits} bits per pixel"
+    table = [tuple(data[offset + 40 + 4 * i + k] for k in (2, 1, 0)) for i in range(16)]
+    xor_at = offset + 40 + 64
+    xor_stride = ((width * 4 + 31) // 32) * 4
+    and_at = xor_at + xor_stride * height
+    and_stride = ((width + 31) // 32) * 4
+    rows = []
+    for y in range(height):
+        row_x, row_a = xor_at + (height - 1 - y) * xor_stride, and_at + (height - 1 - y) * and_stride
+        row = []
+        for x in range(width):
+            transparent = data[row_a + x // 8] >> (7 - x % 8) & 1
+            index = data[row_x + x // 2] >> (4 if x % 2 == 0 else 0) & 0xF
+            row.append(None if transparent else table[index])
+        rows.append(row)
+    return width, height, rows
 
-    Wine 8 under Xvfb shows an owned top-level window that lies wholly inside its owner's rectangle as a
-    black area (the owner's unpainted surface), although the window has painted and takes its clicks:
-    a plain Win32 program with a popup owned by another shows the same, and so does any position
-    wholly inside the owner, while one that reaches past the owner's edge shows its pixels. Pictures
-    of the chooser are therefore taken after this move; its place is checked before it.
-    """
-    left, top = window.rect[:2]
-    shift = owner.rect[2] - window.rect[2] + 20
-    subprocess.run(["xdotool", "search", "--name", f"^{window.title}$", "windowmove", str(left + shift), str(top)],
-                   check=True, timeout=30)
-    return s.wait_until("the window moved", lambda: next(
-        (w for w in s.windows(title=window.title) if w.rect[0] == left + shift), None))
+
+def icon_shown(screen: Screen, area: tuple[int, int, int, int], icon: Path) -> bool:
+    """Whether the icon's opaque pixels show, all of them, at some place inside the area."""
+    width, height, rows = read_icon(icon)
+    opaque = [(x, y, rgb) for y, row in enumerate(rows) for x, rgb in enumerate(row) if rgb is not None]
+    left, top, right, bottom = area
+    return any(all(screen.rgb(ox + x, oy + y) == rgb for x, y, rgb in opaque)
+               for oy in range(top, bottom - height + 1) for ox in range(left, right - width + 1))
 
 
-def wait_painted(s: Session, window: Window) -> None:
-    """Waits until the window's place on the screen shows more than a flat fill (it has painted)."""
-    left, top, right, bottom = window.rect
+def text_painted(screen: Screen, rect: tuple[int, int, int, int]) -> bool:
+    """An area of text on a plain ground: one colour, not black, covers most of it, and another shows."""
+    left, top, right, bottom = rect
+    counts: dict[tuple[int, int, int], int] = {}
+    for y in range(top, bottom):
+        for x in range(left, right):
+            rgb = screen.rgb(x, y)
+            counts[rgb] = counts.get(rgb, 0) + 1
+    ground, ground_count = max(counts.items(), key=lambda item: item[1])
+    return ground != (0, 0, 0) and 2 * ground_count > sum(counts.values()) and len(counts) >= 2
+
+
+def caption_painted(screen: Screen, window: Window) -> bool:
+    """The caption Wine draws in the window's top strip (its title on a bar), where the screen would
+    show the window behind, or black, had the window not painted."""
+    left, top, right, _ = window.rect
+    return text_painted(screen, (left + 3, top + 3, right - 24, top + 17))
+
+
+def assert_chooser_painted_in_place(s: Session, chooser: Window) -> None:
+    """The chooser shows, where it stands, its caption and the icon of its first button."""
+    button = s.children(chooser.hwnd)[CHOOSER_BUTTONS["desktop"]]
+    icon = Path(os.environ["ART_DIR"]) / "desktop.ico"
 
     def painted() -> bool:
         screen = Screen()
-        colours = {screen.rgb(x, y) for x in range(left + 2, right - 2, 7) for y in range(top + 2, bottom - 2, 7)}
-        return len(colours) >= 4
+        return caption_painted(screen, chooser) and icon_shown(screen, button.rect, icon)
+    try:
+        s.wait_until("the chooser painted in place", painted, timeout=10)
+    except AssertionError:
+        picture = s.screenshot("chooser-not-painted")
+        raise AssertionError(f"the chooser at {chooser.rect} does not show its caption and the icon of "
+                             f"Marlo Desktop Installeren at {button.rect} (see {picture.name})") from None
 
-    s.wait_until("the window painted", painted, timeout=10)
+
+def move_launcher(s: Session, window: Window, left: int, top: int) -> Window:
+    """Moves the launcher's window to a new place, as a person dragging it would, and returns it there."""
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{window.title}$", "windowmove", str(left), str(top)],
+                   check=True, timeout=30)
+    return s.wait_until("the launcher moved", lambda: next(
+        (w for w in [s.window(window.hwnd)] if w is not None and w.rect[:2] == (left, top)), None))
 
 
 def click_chooser_button(s: Session, chooser: Window, name: str) -> None:
@@ -162,8 +211,12 @@ def readme_opens_in_the_associated_viewer(s: Session) -> None:
 def install_opens_the_chooser_centred_over_a_disabled_launcher(s: Session) -> None:
     process, window, cd = start_from_demo_cd(s)
     s.screenshot("launcher")
+    # Off the screen's centre first, so that a chooser centred on the screen, not on the launcher,
+    # shows as a fault.
+    window = move_launcher(s, window, window.rect[0] - 150, window.rect[1] - 80)
     click_face(s, window, "install")
     chooser = wait_chooser(s)
+    window = s.window(window.hwnd) or window
     assert_centred("the chooser", chooser.rect, window.rect)
     if launcher_enabled(s, window):
         raise AssertionError("the launcher is enabled while the chooser is up")
@@ -171,7 +224,7 @@ def install_opens_the_chooser_centred_over_a_disabled_launcher(s: Session) -> No
     hidden = [id for id in (1006, 1007) if buttons[id].visible]
     if hidden:
         raise AssertionError(f"buttons {hidden} are shown")
-    wait_painted(s, move_into_view(s, chooser, window))
+    assert_chooser_painted_in_place(s, chooser)
     s.screenshot("chooser")
     s.key("Escape")
     s.wait_exit(process, "the launcher, after Escape in the chooser,")
