@@ -96,6 +96,7 @@ class Signer:
     # The check, before anything is written.
 
     def check(self, problems) -> None:
+        known = len(problems.errors)  # the folder's problems, listed with these
         for tool in ("openssl", "osslsigncode"):
             if shutil.which(tool) is None:
                 problems.error(tool, "not installed; run scripts/install-deps.sh")
@@ -111,7 +112,7 @@ class Signer:
         if self.args.sign_ca is not None and self.args.sign_ca.is_file() and \
                 not PEM_CERTIFICATE.search(self.args.sign_ca.read_bytes()):
             problems.error(self.args.sign_ca, "holds no PEM certificate (-----BEGIN CERTIFICATE-----)")
-        if problems.errors:
+        if len(problems.errors) > known:
             return
         if not self._read_password(problems):
             return
