@@ -4,7 +4,9 @@ them: a PKCS#12 file, or a certificate and a key, protected by a password or not
 """
 from __future__ import annotations
 
+import http.server
 import subprocess
+import threading
 from datetime import datetime, timedelta, timezone
 from pathlib import Path
 
@@ -86,3 +88,51 @@ def der(cert: Path) -> Path:
     out = cert.with_suffix(".der")
     openssl("x509", "-in", cert, "-outform", "DER", "-out", out)
     return out
+
+
+class TimestampServer:
+    """An RFC 3161 timestamp server on the loopback interface, answering with openssl ts and a timestamping
+    certificate from AUTHORITY; `url` is its address, `requests` counts what it answered."""
+
+    def __init__(self, authority: Authority) -> None:
+        folder = authority.folder / "tsa"
+        folder.mkdir()
+        cert, key = authority.issue("tsa", subject="/CN=Marlo Test Timestamps", extensions=TIMESTAMPING)
+        self.config = folder / "tsa.cnf"
+        self.config.write_text(
+            "[tsa]\ndefault_tsa = test\n"
+            f"[test]\nserial = {folder}/serial\ncrypto_device = builtin\nsigner_cert = {cert}\n"
+            f"signer_key = {key}\ncerts = {authority.cert}\nsigner_digest = sha256\ndefault_policy = 1.2.3.4.1\n"
+            "digests = sha256, sha384, sha512\naccuracy = secs:1\nordering = yes\ntsa_name = yes\n"
+            "ess_cert_id_chain = no\ness_cert_id_alg = sha256\n")
+        self.folder = folder
+        self.requests = 0
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self) -> None:  # noqa: N802 (the name http.server calls)
+                query = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                done = subprocess.run(["openssl", "ts", "-reply", "-config", str(server.config), "-queryfile",
+                                       "/dev/stdin", "-out", "/dev/stdout"], input=query, capture_output=True,
+                                      timeout=60)
+                server.requests += 1
+                self.send_response(200 if done.returncode == 0 else 500)
+                self.send_header("Content-Type", "application/timestamp-reply")
+                self.send_header("Content-Length", str(len(done.stdout)))
+                self.end_headers()
+                self.wfile.write(done.stdout)
+
+            def log_message(self, *_: object) -> None:
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def __enter__(self) -> "TimestampServer":
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_: object) -> None:
+        self.httpd.shutdown()
+        self.httpd.server_close()

@@ -76,11 +76,11 @@ def without_checksum(data: bytes) -> bytes:
     return data[:pe + 0x58] + bytes(4) + data[pe + 0x5C:]
 
 
-def verify(program: bytes, ca: Path, folder: Path) -> subprocess.CompletedProcess:
+def verify(program: bytes, ca: Path, folder: Path, *extra: str) -> subprocess.CompletedProcess:
     path = folder / "verify.exe"
     path.write_bytes(program)
-    return subprocess.run(["osslsigncode", "verify", "-CAfile", str(ca), "-in", str(path)], stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, timeout=120)
+    return subprocess.run(["osslsigncode", "verify", "-CAfile", str(ca), *extra, "-in", str(path)],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
 
 
 def closed_port() -> int:
@@ -175,6 +175,24 @@ class Signed(Folders):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(iso.extract(self.image, "Setup.exe"), SETUP_EXE.read_bytes())
         self.assertFalse(self.commands.exists(), "signing tools ran without a signing option")
+
+
+class Timestamped(Folders):
+    """With --timestamp the signature carries a timestamp from the server (here one on the loopback interface),
+    which verifies against the authority that issued the server's certificate."""
+
+    def test_timestamp_from_the_server(self) -> None:
+        with pki.TimestampServer(KEYS.ca) as server:
+            done = self.make("--sign-pkcs12", KEYS.p12, "--sign-password-file", KEYS.password,
+                             "--sign-ca", KEYS.ca.cert, "--timestamp", server.url)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(server.requests, 1)
+        self.assertIn(f"timestamped by {server.url}", done.stderr)
+        signed = iso.extract(self.image, "Setup.exe")
+        checked = verify(signed, KEYS.ca.cert, self.tmp, "-TSA-CAfile", str(KEYS.ca.cert))
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        for line in ("Timestamp Server Signature verification: ok", "Signature verification: ok", "Hash Algorithm: sha256"):
+            self.assertIn(line, checked.stdout)
 
 
 # name: (options, standard input, fragments of one message line). Each exits with 1 and writes nothing.
