@@ -106,7 +106,7 @@ class Signer:
             files.append(self.args.sign_ca)
         for path in files:
             if not path.is_file():
-                problems.error(path, "no such file")
+                problems.error(path, "not a file" if path.exists() else "no such file")
             elif not os.access(path, os.R_OK):
                 problems.error(path, "cannot be read")
         if self.args.sign_ca is not None and self.args.sign_ca.is_file() and \
@@ -150,7 +150,8 @@ class Signer:
                     password = f.readline()
         except (OSError, UnicodeDecodeError, EOFError) as error:
             where = "standard input" if source == "-" else source
-            problems.error(f"--sign-password-file {where}", f"cannot be read: {getattr(error, 'strerror', None) or error}")
+            reason = getattr(error, "strerror", None) or error
+            problems.error(f"--sign-password-file {where}", f"cannot be read: {reason}")
             return False
         password = password.rstrip("\r\n")
         if not password:
@@ -319,8 +320,12 @@ def extension(text: str, name: str) -> list[str]:
 
 
 def first_error(stderr: bytes) -> str:
-    lines = [line for line in stderr.decode("utf-8", "replace").splitlines() if line.strip()]
-    return lines[0].strip() if lines else "openssl gave no reason"
+    """openssl's first reason, without the error code and source line it comes with."""
+    for line in stderr.decode("utf-8", "replace").splitlines():
+        coded = re.match(r"^[0-9A-F]+:error:[0-9A-F]+:[^:]*:[^:]*:([^:]+):", line)
+        if coded or line.strip():
+            return coded.group(1).strip() if coded else line.strip()
+    return "openssl gave no reason"
 
 
 def tail(done: subprocess.CompletedProcess) -> str:

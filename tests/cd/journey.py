@@ -86,8 +86,9 @@ def signed_cd_image_runs_the_launcher(s: Session) -> None:
     authority = certificates.Authority(keys / "ca")
     cert, key = authority.issue("signer")
     disc = burn_and_extract(s, "--sign-cert", str(cert), "--sign-key", str(key), "--sign-ca", str(authority.cert))
-    verified = subprocess.run(["osslsigncode", "verify", "-CAfile", str(authority.cert), "-in", str(disc / "Setup.exe")],
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    verified = subprocess.run(["osslsigncode", "verify", "-CAfile", str(authority.cert),
+                               "-in", str(disc / "Setup.exe")], stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=120)
     if verified.returncode != 0:
         raise AssertionError(f"the disc's Setup.exe is not signed by the test authority:\n{verified.stdout}")
     process, _ = start_from_disc(s, disc)

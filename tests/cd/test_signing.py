@@ -191,7 +191,8 @@ class Timestamped(Folders):
         signed = iso.extract(self.image, "Setup.exe")
         checked = verify(signed, KEYS.ca.cert, self.tmp, "-TSA-CAfile", str(KEYS.ca.cert))
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
-        for line in ("Timestamp Server Signature verification: ok", "Signature verification: ok", "Hash Algorithm: sha256"):
+        for line in ("Timestamp Server Signature verification: ok", "Signature verification: ok",
+                     "Hash Algorithm: sha256"):
             self.assertIn(line, checked.stdout)
 
 
