@@ -9,7 +9,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-for tool in xorriso osslsigncode openssl; do
+tools=(xorriso)
+for arg in "$@"; do
+    case $arg in --sign-pkcs12* | --sign-cert*) tools+=(osslsigncode openssl) ;; esac
+done
+for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null; then
         "$here/install-deps.sh" >&2 || { echo "make-cd: $tool is missing and scripts/install-deps.sh failed" >&2; exit 1; }
         break
