@@ -10,6 +10,7 @@ from __future__ import annotations
 
 import hashlib
 import os
+import pty
 import shutil
 import socket
 import struct
@@ -169,6 +170,40 @@ class Signed(Folders):
                 self.assertEqual(without_checksum(unsigned.read_bytes()), without_checksum(SETUP_EXE.read_bytes()),
                                  "without its signature the CD's Setup.exe is not the build's")
                 self.assertEqual({p: sha256(p) for p in build}, build, "the build's Setup.exe changed")
+
+    def test_password_typed_at_a_terminal(self) -> None:
+        # make-cd.sh on a terminal of its own: it asks, and the terminal does not echo what is typed.
+        pid, terminal = pty.fork()
+        if pid == 0:
+            try:
+                os.environ["TMPDIR"] = str(self.temporary)
+                os.execv(str(MAKE_CD), [str(MAKE_CD), str(self.src), str(self.image), "--setup-dir", str(DEMO_CD),
+                                        "--sign-cert", str(KEYS.cert), "--sign-key", str(KEYS.protected),
+                                        "--sign-password-file", "-", "--sign-ca", str(KEYS.ca.cert)])
+            finally:
+                os._exit(127)  # never back into the tests in the child
+        seen = b""
+        while b"password: " not in seen:
+            chunk = os.read(terminal, 1024)
+            self.assertTrue(chunk, f"no question for the password:\n{seen.decode(errors='replace')}")
+            seen += chunk
+        os.write(terminal, PASSWORD.encode() + b"\n")
+        while True:
+            try:
+                chunk = os.read(terminal, 4096)
+            except OSError:  # the other end closed: make-cd.sh ended
+                break
+            if not chunk:
+                break
+            seen += chunk
+        _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        shown = seen.decode(errors="replace")
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0, shown)
+        self.assertNotIn(PASSWORD, shown, "the password was echoed")
+        self.assertIn("signed and verified", shown)
+        self.assertEqual(verify(iso.extract(self.image, "Setup.exe"), KEYS.ca.cert, self.tmp).returncode, 0)
+        self.assertEqual(list(self.temporary.iterdir()), [])
 
     def test_unsigned_without_the_options(self) -> None:
         done = self.make()
