@@ -21,6 +21,8 @@ import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
 
+import cd_signing
+
 ROOT = Path(__file__).resolve().parent.parent
 SHIPPING_PRESET = "win32"
 SHIPPING_CD = ROOT / "build" / SHIPPING_PRESET / "cd"
@@ -472,10 +474,13 @@ def parse_args(argv: list[str]) -> argparse.Namespace:
     parser.add_argument("--setup-dir", type=Path, metavar="DIR",
                         help=f"take {SETUP} and the default {README} and {FOCUS_SOUND} from DIR instead of "
                              f"building the shipping {SETUP} ({SHIPPING_CD.relative_to(ROOT)})")
-    return parser.parse_args(argv)
+    cd_signing.add_options(parser)
+    args = parser.parse_args(argv)
+    cd_signing.check_usage(parser, args)
+    return args
 
 
-def make_cd(args: argparse.Namespace) -> int:
+def make_cd(args: argparse.Namespace, signer: cd_signing.Signer | None = None) -> int:
     source = args.source
     output = args.output.absolute()
     tree = args.tree.absolute() if args.tree is not None else None
@@ -486,6 +491,8 @@ def make_cd(args: argparse.Namespace) -> int:
     if tree is not None:
         check_tree(tree, source, problems)
     check_output(output, source, tree, problems)
+    if signer is not None:
+        signer.check(problems)
     if problems.errors:
         problems.print()
         print(f"make-cd: refused: {len(problems.errors)} problem(s) above; nothing was written", file=sys.stderr)
@@ -497,10 +504,13 @@ def make_cd(args: argparse.Namespace) -> int:
     written = False
     try:
         launcher = launcher_files(args.setup_dir)
+        if signer is not None:
+            # The CD gets a signed copy; the build's own Setup.exe stays unsigned and reproducible.
+            launcher[SETUP] = signer.sign(launcher[SETUP])
         files = lay_out_tree(work, layout, launcher, args.label)
         write_image(work, output, args.label, files)
         written = True
-    except (Failure, OSError) as error:
+    except (Failure, cd_signing.SigningFailure, OSError) as error:
         print(f"make-cd: {error}", file=sys.stderr)
         return EXIT_REFUSED
     finally:
@@ -523,11 +533,15 @@ def main(argv: list[str]) -> int:
         sys.exit(EXIT_REFUSED)
 
     signal.signal(signal.SIGTERM, stopped)
+    signer = cd_signing.Signer(args) if cd_signing.signing_asked(args) else None
     try:
-        return make_cd(args)
+        return make_cd(args, signer)
     except KeyboardInterrupt:
         print("make-cd: interrupted; nothing was written", file=sys.stderr)
         return 130
+    finally:
+        if signer is not None:
+            signer.close()  # the password's file goes with its folder
 
 
 if __name__ == "__main__":
