@@ -35,20 +35,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const InfoHeader info = ParseInfoHeader(blocks.header);
-    Require(info.biSize == kInfoHeaderBytes && info.biWidth > 0 && info.biHeight > 0);
-    Require(uint64_t(info.biWidth) * uint64_t(info.biHeight) <= kMaxPixels);
-    uint64_t rows = AlignedRowBytes(info.biBitCount, uint32_t(info.biWidth)) * uint32_t(info.biHeight);
+    Require(info.biSize == kInfoHeaderBytes && info.biWidth > 0 && info.biHeight != 0);
+    Require(CheckDrawable(info) == Status::Ok);
+    Require(uint64_t(info.biWidth) * RowCount(info.biHeight) <= kMaxPixels);
+    const HeaderExtras extras = ExtrasOf(info);
+    Require(extras.Bytes() <= kColorTableReadBytes);
+    uint64_t rows = AlignedRowBytes(info.biBitCount, uint32_t(info.biWidth)) * RowCount(info.biHeight);
     if (IsRunLength(info.biCompression)) {
-        Require(info.biBitCount == (info.biCompression == kCompressionRle8 ? 8 : 4));
+        Require(info.biBitCount == (info.biCompression == kCompressionRle8 ? 8 : 4) && info.biHeight > 0);
         Require(info.biSizeImage != 0 && info.biSizeImage == blocks.bitsBytes);
         rows = blocks.bitsBytes; // the stream stands where rows would
     }
     Require(rows <= blocks.bitsBytes);
 
-    // What the platform reads when drawing: every row (or the stream), and the palette's entries.
+    // What the platform reads when drawing: every row (or the stream), the masks and the palette's
+    // entries.
     volatile uint8_t sink = Sum(blocks.bits, rows);
     const uint32_t entries = PaletteEntries(NumColors(info.biBitCount, info.biClrUsed), kMaxColorEntries);
     sink = uint8_t(sink + Sum(blocks.header + kInfoHeaderBytes, uint64_t(entries) * kColorEntryBytes));
+    sink = uint8_t(sink + Sum(blocks.header + kInfoHeaderBytes, extras.Bytes()));
     (void)sink;
 
     MemorySink file;
@@ -56,13 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteLayout layout;
     Require(PlanWrite(ParseInfoHeader(blocks.header), layout) == Status::Ok);
     Require(file.bytes.size() == layout.fileSize && layout.pixelBytes == rows);
+    // The masks and table go out between the headers and the pixel array, counted in both offsets.
+    Require(layout.offBits == kFileHeaderBytes + kInfoHeaderBytes + extras.Bytes());
+    Require(LoadLE32(file.bytes.data() + 10) == layout.offBits &&
+            LoadLE32(file.bytes.data() + 2) == layout.fileSize);
 
     MemorySource again(file.bytes.data(), file.bytes.size());
     ReadBlocks reread;
     Require(ReadDib(again, reread) == Status::Ok);
     Require(reread.bitsBytes == rows && std::memcmp(reread.bits, blocks.bits, size_t(rows)) == 0);
+    Require(std::memcmp(reread.header, blocks.header, kInfoHeaderBytes) == 0);
     Require(std::memcmp(reread.header + kInfoHeaderBytes, blocks.header + kInfoHeaderBytes,
-                        layout.colorEntries * kColorEntryBytes) == 0);
+                        size_t(extras.Bytes())) == 0);
 
     std::free(reread.header);
     std::free(reread.bits);

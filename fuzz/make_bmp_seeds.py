@@ -5,16 +5,20 @@ import struct
 import sys
 
 
-def bmp(width, height, bits, table=None, clr_used=0, compression=0, size_image=None, pixels=None):
+def bmp(width, height, bits, table=None, clr_used=0, compression=0, size_image=None, pixels=None, masks=b''):
     entries = {1: 2, 4: 16, 8: 256}.get(bits, 0) if table is None else table
     row = ((width * bits + 31) & ~31) // 8
     if pixels is None:
         pixels = bytes((i * 7 + 1) & 0xFF for i in range(row * abs(height)))
-    off = 14 + 40 + 4 * entries
+    off = 14 + 40 + len(masks) + 4 * entries
     info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, bits, compression,
                        len(pixels) if size_image is None else size_image, 2835, 2835, clr_used, 0)
     colours = b''.join(bytes((i & 0xFF, (i * 3) & 0xFF, (i * 5) & 0xFF, 0)) for i in range(entries))
-    return struct.pack('<HIHHI', 0x4D42, off + len(pixels), 0, 0, off) + info + colours + pixels
+    return struct.pack('<HIHHI', 0x4D42, off + len(pixels), 0, 0, off) + info + masks + colours + pixels
+
+
+def masks(*values):
+    return struct.pack('<%dI' % len(values), *values)
 
 
 def patch(data, offset, fmt, value):
@@ -41,12 +45,30 @@ def seeds():
     yield 'broken_rle8_declared_beyond_file.bmp', bmp(9, 3, 8, compression=1, size_image=4000, pixels=rle8)
     yield 'broken_rle8_top_down.bmp', bmp(9, -3, 8, compression=1, pixels=rle8)
     yield 'broken_rle4_on_8_bits.bmp', bmp(20, 2, 8, compression=2, pixels=rle4)
+    # Colour masks after the header, rows stored top row first, an optional table on a deep picture.
+    rgb565 = masks(0xF800, 0x07E0, 0x001F)
+    yield 'valid_16bit_565_masks.bmp', bmp(5, 3, 16, compression=3, masks=rgb565)
+    yield 'valid_16bit_555_masks.bmp', bmp(5, 3, 16, compression=3, masks=masks(0x7C00, 0x03E0, 0x001F))
+    yield 'valid_32bit_masks.bmp', bmp(3, 2, 32, compression=3, masks=masks(0xFF0000, 0xFF00, 0xFF))
+    yield 'valid_32bit_masks_top_down.bmp', bmp(3, -2, 32, compression=3, masks=masks(0xFF0000, 0xFF00, 0xFF))
+    yield 'valid_16bit_masks_and_table.bmp', bmp(5, 3, 16, compression=3, masks=rgb565, table=2, clr_used=2)
+    yield 'valid_24bit_optional_table.bmp', bmp(3, 2, 24, table=2, clr_used=2)
+    yield 'valid_8bit_top_down.bmp', bmp(5, -3, 8)
+    yield 'valid_1bit_top_down.bmp', bmp(33, -3, 1)
+    yield 'valid_24bit_top_down.bmp', bmp(3, -2, 24)
+    yield 'broken_masks_missing.bmp', bmp(5, 3, 16, compression=3)
+    yield 'broken_masks_on_24_bits.bmp', bmp(3, 2, 24, compression=3, masks=masks(0xFF0000, 0xFF00, 0xFF))
+    yield 'broken_alpha_masks.bmp', bmp(3, 2, 32, compression=6, masks=masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000))
+    yield 'broken_2bit.bmp', bmp(5, 3, 2, table=4)
+    yield 'broken_64bit.bmp', bmp(2, 2, 64)
+    yield 'broken_jpeg.bmp', bmp(3, 2, 24, compression=4)
+    yield 'broken_optional_table_too_large.bmp', bmp(3, 2, 24, table=257, clr_used=257)
     base = bmp(5, 3, 8)
     yield 'broken_not_bm.bmp', b'XM' + base[2:]
     yield 'broken_os2_header.bmp', patch(base, 14, '<I', 12)
     yield 'broken_v4_header.bmp', patch(base, 14, '<I', 108)
     yield 'broken_size_below_offset.bmp', patch(base, 2, '<I', 100)
-    yield 'broken_top_down.bmp', patch(base, 22, '<i', -3)
+    yield 'broken_top_down_rows_short.bmp', patch(base, 22, '<i', -4)
     yield 'broken_width_zero.bmp', patch(base, 18, '<i', 0)
     yield 'broken_huge.bmp', patch(patch(base, 18, '<i', 0x40000000), 22, '<i', 4)
     yield 'broken_rows_short.bmp', patch(base, 22, '<i', 4)

@@ -107,6 +107,20 @@ uint32_t PaletteEntries(uint32_t numColors, uint32_t tableCapacity) noexcept {
     return std::min(numColors, tableCapacity);
 }
 
+uint32_t RowCount(int32_t height) noexcept {
+    return height < 0 ? uint32_t(0) - uint32_t(height) : uint32_t(height);
+}
+
+HeaderExtras ExtrasOf(const InfoHeader& info) noexcept {
+    HeaderExtras extras;
+    if (info.biCompression == kCompressionBitfields)
+        extras.maskBytes = kBitfieldsMaskBytes;
+    // Up to 8 bits the table the bit count implies, whatever biClrUsed says; deeper pictures may carry
+    // an optional table of biClrUsed entries for palette devices.
+    extras.tableEntries = info.biBitCount <= 8 ? ColorTableEntries(info.biBitCount) : info.biClrUsed;
+    return extras;
+}
+
 const char* StatusText(Status status) noexcept {
     switch (status) {
     case Status::Ok:
@@ -126,7 +140,15 @@ const char* StatusText(Status status) noexcept {
     case Status::PixelsShort:
         return "Error:Pixel array shorter than the picture's rows\n";
     case Status::BadCompression:
-        return "Error:Run-length encoding does not fit the bit count\n";
+        return "Error:Compression does not fit the bit count\n";
+    case Status::UnsupportedBitCount:
+        return "Error:Bits per pixel other than 1, 4, 8, 16, 24 or 32\n";
+    case Status::UnsupportedCompression:
+        return "Error:Compression not drawn on this platform\n";
+    case Status::TopDownCompressed:
+        return "Error:Compressed picture stored top-down\n";
+    case Status::BadColorTable:
+        return "Error:Colour masks or table do not fit before the pixel array\n";
     case Status::OutOfMemory:
         return "Error:could not allocate picture storage\n";
     case Status::NoPicture:
@@ -141,12 +163,6 @@ struct FreeBlock {
     void operator()(uint8_t* p) const noexcept { std::free(p); }
 };
 using BlockPtr = std::unique_ptr<uint8_t, FreeBlock>;
-
-// Compressed pixel data is read by length (biSizeImage) rather than by rows.
-bool ReadByRows(uint32_t compression) {
-    return compression == kCompressionRgb || compression == kCompressionBitfields ||
-           compression == kCompressionAlphaBitfields;
-}
 
 // The only bit count each run-length encoding encodes.
 uint16_t RunLengthBitCount(uint32_t compression) {
@@ -166,6 +182,41 @@ uint32_t PixelDataBytes(const FileHeader& file, const InfoHeader& info) noexcept
     return pixelArray;
 }
 
+Status CheckDrawable(const InfoHeader& info) noexcept {
+    switch (info.biBitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return Status::UnsupportedBitCount;
+    }
+    switch (info.biCompression) {
+    case kCompressionRgb:
+        break;
+    case kCompressionRle8:
+    case kCompressionRle4:
+        if (info.biBitCount != RunLengthBitCount(info.biCompression))
+            return Status::BadCompression;
+        if (info.biHeight < 0)
+            return Status::TopDownCompressed;
+        break;
+    case kCompressionBitfields:
+        if (info.biBitCount != 16 && info.biBitCount != 32)
+            return Status::BadCompression;
+        break;
+    default:
+        return Status::UnsupportedCompression;
+    }
+    // The masks and table are held in, and written from, the header block's 1,024 bytes.
+    if (ExtrasOf(info).Bytes() > kColorTableReadBytes)
+        return Status::BadColorTable;
+    return Status::Ok;
+}
+
 Status ValidateHeaders(const FileHeader& file, const InfoHeader& info, uint64_t start,
                        uint64_t length) noexcept {
     if (file.bfType != kFileType)
@@ -174,26 +225,28 @@ Status ValidateHeaders(const FileHeader& file, const InfoHeader& info, uint64_t 
         return Status::UnsupportedHeader;
     if (file.bfSize < file.bfOffBits)
         return Status::BadOffsets;
-    if (info.biWidth <= 0 || info.biHeight <= 0)
+    if (info.biWidth <= 0 || info.biHeight == 0)
         return Status::BadDimensions;
-    // Both factors are below 2^31, so neither product below can wrap.
+    const Status drawable = CheckDrawable(info);
+    if (drawable != Status::Ok)
+        return drawable;
+    // Masks read from the pixel array would colour the picture with its own first pixels.
+    if (file.bfOffBits < kFileHeaderBytes + kInfoHeaderBytes + ExtrasOf(info).maskBytes)
+        return Status::BadColorTable;
+    // Both factors are at most 2^31, so neither product below can wrap.
     const uint64_t width = uint64_t(info.biWidth);
-    const uint64_t height = uint64_t(info.biHeight);
+    const uint64_t height = RowCount(info.biHeight);
     if (width * height > kMaxPixels)
         return Status::TooLarge;
     const uint64_t pixelBytes = uint64_t(file.bfSize) - file.bfOffBits;
     if (IsRunLength(info.biCompression)) {
         // The platform decodes the stream into rows itself; what must lie in the file is the stream,
         // which for a simple picture is far shorter than its rows.
-        if (info.biBitCount != RunLengthBitCount(info.biCompression))
-            return Status::BadCompression;
         if (info.biSizeImage > pixelBytes || PixelDataBytes(file, info) == 0)
             return Status::PixelsShort;
     } else {
         const uint64_t rowsBytes = AlignedRowBytes(info.biBitCount, uint32_t(width)) * height;
         if (rowsBytes > pixelBytes)
-            return Status::PixelsShort;
-        if (!ReadByRows(info.biCompression) && info.biSizeImage > pixelBytes)
             return Status::PixelsShort;
     }
     // The pixel array ends bfSize bytes after the file header's first byte.
@@ -267,18 +320,20 @@ Status PlanWrite(const InfoHeader& info, WriteLayout& layout) noexcept {
     layout = WriteLayout{};
     if (info.biSize != kInfoHeaderBytes)
         return Status::UnsupportedHeader;
-    if (info.biWidth <= 0 || info.biHeight <= 0)
+    if (info.biWidth <= 0 || info.biHeight == 0)
         return Status::BadDimensions;
-    const uint32_t entries = ColorTableEntries(info.biBitCount);
-    const uint32_t offBits = kFileHeaderBytes + info.biSize + kColorEntryBytes * entries;
+    const Status drawable = CheckDrawable(info);
+    if (drawable != Status::Ok)
+        return drawable;
+    const HeaderExtras extras = ExtrasOf(info);
+    // At most 1,024 bytes (CheckDrawable), so the sum cannot wrap.
+    const uint32_t offBits = kFileHeaderBytes + info.biSize + uint32_t(extras.Bytes());
     const uint64_t rowBytes = AlignedRowBytes(info.biBitCount, uint32_t(info.biWidth));
-    const uint64_t height = uint64_t(info.biHeight);
+    const uint64_t height = RowCount(info.biHeight);
     // bfSize is a 32-bit field: the whole file must fit it.
     const uint64_t maxPixelBytes = std::numeric_limits<uint32_t>::max() - offBits;
     uint64_t pixelBytes = 0;
     if (IsRunLength(info.biCompression)) {
-        if (info.biBitCount != RunLengthBitCount(info.biCompression))
-            return Status::BadCompression;
         // A held run-length picture knows its stream only by biSizeImage.
         if (info.biSizeImage == 0)
             return Status::PixelsShort;
@@ -290,7 +345,8 @@ Status PlanWrite(const InfoHeader& info, WriteLayout& layout) noexcept {
     }
     if (pixelBytes > maxPixelBytes)
         return Status::TooLarge;
-    layout.colorEntries = entries;
+    layout.maskBytes = extras.maskBytes;
+    layout.colorEntries = extras.tableEntries;
     layout.rowBytes = rowBytes;
     layout.pixelBytes = uint32_t(pixelBytes);
     layout.offBits = offBits;
@@ -318,7 +374,7 @@ Status WriteDib(ByteSink& sink, uint8_t* headerBlock, const uint8_t* bits) {
     uint8_t fileBytes[kFileHeaderBytes];
     SerializeFileHeader(file, fileBytes);
     sink.Write(fileBytes, kFileHeaderBytes);
-    sink.Write(headerBlock, kInfoHeaderBytes + kColorEntryBytes * layout.colorEntries);
+    sink.Write(headerBlock, layout.offBits - kFileHeaderBytes);
     sink.Write(bits, layout.pixelBytes);
     return Status::Ok;
 }

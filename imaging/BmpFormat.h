@@ -25,6 +25,8 @@ constexpr uint32_t kCompressionRle8 = 1;
 constexpr uint32_t kCompressionRle4 = 2;
 constexpr uint32_t kCompressionBitfields = 3;
 constexpr uint32_t kCompressionAlphaBitfields = 6;
+// BI_BITFIELDS: three 32-bit masks (red, green, blue) follow the info header, before any colour table.
+constexpr uint32_t kBitfieldsMaskBytes = 12;
 
 struct FileHeader {
     uint16_t bfType = 0;
@@ -73,16 +75,33 @@ uint32_t NumColors(uint16_t bitCount, uint32_t clrUsed) noexcept;
 // Palette entries taken from a colour table: the colour count, but never more than the table holds.
 uint32_t PaletteEntries(uint32_t numColors, uint32_t tableCapacity) noexcept;
 
+// The number of rows: a top-down picture stores its rows top row first and says so with a negative
+// biHeight, so every length is computed from the height's magnitude. INT32_MIN gives 2^31.
+uint32_t RowCount(int32_t height) noexcept;
+
+// What lies between the info header and the pixel array of a picture, decided by its bit count and
+// compression together.
+struct HeaderExtras {
+    uint32_t maskBytes = 0;    // 12 for BI_BITFIELDS, else 0
+    uint32_t tableEntries = 0; // E up to 8 bits per pixel; above, the optional table of biClrUsed entries
+    uint64_t Bytes() const noexcept { return maskBytes + uint64_t(kColorEntryBytes) * tableEntries; }
+};
+HeaderExtras ExtrasOf(const InfoHeader& info) noexcept;
+
 enum class Status {
     Ok,
-    NotBmp,            // no "BM" at the start
-    UnsupportedHeader, // info header size other than 40
-    Truncated,         // the file ends before its headers or pixel array do
-    BadOffsets,        // bfSize below bfOffBits
-    BadDimensions,     // width or height zero or negative
-    TooLarge,          // more pixels than kMaxPixels, or sizes that do not fit the fields
-    PixelsShort,       // pixel array shorter than the rows (or compressed data) the header describes
-    BadCompression,    // a run-length encoding on a bit count it does not encode
+    NotBmp,                 // no "BM" at the start
+    UnsupportedHeader,      // info header size other than 40
+    Truncated,              // the file ends before its headers or pixel array do
+    BadOffsets,             // bfSize below bfOffBits
+    BadDimensions,          // width zero or negative, or height zero
+    TooLarge,               // more pixels than kMaxPixels, or sizes that do not fit the fields
+    PixelsShort,            // pixel array shorter than the rows (or compressed data) the header describes
+    BadCompression,         // a run-length encoding or colour masks on a bit count they do not encode
+    UnsupportedBitCount,    // bits per pixel other than 1, 4, 8, 16, 24, 32: GDI draws nothing
+    UnsupportedCompression, // a compression GDI does not draw here (JPEG, PNG, alpha masks, unknown)
+    TopDownCompressed,      // a run-length picture with a negative height, which the format forbids
+    BadColorTable, // masks that overlap the pixel array, or an optional table larger than the header block
     OutOfMemory,
     NoPicture, // nothing to write
 };
@@ -97,6 +116,10 @@ bool IsRunLength(uint32_t compression) noexcept;
 // stream (biSizeImage, or the whole pixel array when biSizeImage is 0), for every other picture the
 // whole pixel array (bfSize - bfOffBits). Meaningful once ValidateHeaders said Ok.
 uint32_t PixelDataBytes(const FileHeader& file, const InfoHeader& info) noexcept;
+
+// Whether GDI draws what the info header describes: bit count, compression and their fit, the row
+// order, and a colour table and masks that the header block holds. Dimensions are not looked at.
+Status CheckDrawable(const InfoHeader& info) noexcept;
 
 // Checks the two headers of a file whose file header starts at `start` in a source `length` bytes long.
 // On Ok, the pixel array (bfSize - bfOffBits bytes at start + bfOffBits) lies inside the source and holds
@@ -144,8 +167,9 @@ public:
 
 // The two heap blocks of a picture read from a file, allocated with std::malloc: the header block
 // (kReadHeaderBlockBytes: info header, then the 1,024 bytes that follow it, zero where the source ended
-// first) and the pixel data (bitsBytes = PixelDataBytes, at least one byte allocated). The header of a
-// run-length picture carries the stream's length in biSizeImage, as the platform needs to decode it.
+// first: the masks and colour table, and beyond them bytes that are not interpreted) and the pixel data
+// (bitsBytes = PixelDataBytes, at least one byte allocated). The header of a run-length picture carries the
+// stream's length in biSizeImage, as the platform needs to decode it.
 struct ReadBlocks {
     uint8_t* header = nullptr;
     uint8_t* bits = nullptr;
@@ -157,19 +181,21 @@ struct ReadBlocks {
 Status ReadDib(ByteSource& source, ReadBlocks& out);
 
 struct WriteLayout {
-    uint32_t colorEntries = 0; // E, from the bit count
+    uint32_t maskBytes = 0;    // the BI_BITFIELDS masks, 12 or 0
+    uint32_t colorEntries = 0; // E, or a deeper picture's optional table (ExtrasOf)
     uint64_t rowBytes = 0;     // aligned row length
-    uint32_t pixelBytes = 0;   // rowBytes * height, or a run-length picture's stream (biSizeImage)
-    uint32_t offBits = 0;      // 14 + biSize + 4 * E
+    uint32_t pixelBytes = 0;   // rowBytes * rows, or a run-length picture's stream (biSizeImage)
+    uint32_t offBits = 0;      // 14 + biSize + masks + 4 * colorEntries
     uint32_t fileSize = 0;     // offBits + pixelBytes
 };
 
 // The layout of the file written for a held header; fails for a header that no valid file describes.
 Status PlanWrite(const InfoHeader& info, WriteLayout& layout) noexcept;
 
-// Writes the picture held in a header block (info header and at least E colour-table entries) and
-// its aligned pixel rows. Sets biSizeImage of the held header to 0 before writing it. A run-length
-// picture is written with its whole stream, and keeps biSizeImage, its length, so that readers accept it.
+// Writes the picture held in a header block (info header, then the masks and colour table ExtrasOf
+// names) and its aligned pixel rows, in the order they are held (a top-down picture stays top-down). Sets
+// biSizeImage of the held header to 0 before writing it. A run-length picture is written with its whole
+// stream, and keeps biSizeImage, its length, so that readers accept it.
 Status WriteDib(ByteSink& sink, uint8_t* headerBlock, const uint8_t* bits);
 
 } // namespace bmp

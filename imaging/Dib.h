@@ -1,10 +1,12 @@
 // A picture in memory as a device-independent bitmap: a 40-byte BITMAPINFOHEADER followed by its
-// colour table, the pixel rows (bottom row first, each a whole number of 32-bit words), and for
-// pictures of 8 or fewer bits per pixel a palette made from the colour table. Filled from a bitmap
-// (or a bitmap resource) or read from a BMP file; drawn with its palette selected and realised.
+// colour table, the pixel rows (bottom row first, or top row first when biHeight is negative; each a
+// whole number of 32-bit words), and for pictures of 8 or fewer bits per pixel a palette made from the
+// colour table. Filled from a bitmap (or a bitmap resource) or read from a BMP file; drawn with its
+// palette selected and realised.
 // A picture read from a run-length encoded file (BI_RLE8, BI_RLE4) holds its compressed stream in
 // place of rows, with the stream's length in biSizeImage: GDI decodes it when drawing, and Save
-// writes it back as it came.
+// writes it back as it came. A picture with colour masks (BI_BITFIELDS) holds them after the header,
+// before any colour table.
 #pragma once
 #include "framework/DC.h"
 #include "framework/File.h"
@@ -54,6 +56,7 @@ public:
     BYTE* GetBits() const noexcept { return m_pBits; }
     // These read the header without testing for it: call them only while the CDib holds a picture.
     LONG GetWidth() const noexcept { return m_pBMI->bmiHeader.biWidth; }
+    // biHeight as held: negative for a picture read top-down, which still draws the right way up.
     LONG GetHeight() const noexcept { return m_pBMI->bmiHeader.biHeight; }
     WORD GetBitCount() const noexcept { return m_pBMI->bmiHeader.biBitCount; }
     WORD GetColorTableEntries() const noexcept;

@@ -11,7 +11,7 @@ PACKAGES=(
     g++-mingw-w64-x86-64 g++-mingw-w64-i686
     wine wine64 fonts-wine
     xvfb xauth openbox xdotool x11-apps imagemagick
-    python3 python3-pefile icoutils xorriso genisoimage osslsigncode openssl
+    python3 python3-pefile python3-pil icoutils xorriso genisoimage osslsigncode openssl
     googletest clang libclang-rt-14-dev
     debootstrap
 )

@@ -206,7 +206,6 @@ TEST(BmpWrite, RefusesWhatNoValidFileDescribes) {
         Status expected;
     };
     const Case cases[] = {
-        {"top-down rows", 10, -10, 40, Status::BadDimensions},
         {"no rows", 10, 0, 40, Status::BadDimensions},
         {"negative width", -10, 10, 40, Status::BadDimensions},
         {"other header size", 10, 10, 108, Status::UnsupportedHeader},
@@ -254,8 +253,10 @@ TEST(BmpRead, MalformedFilesAreRefusedBeforeAnythingIsAllocated) {
         {"width negative", small, [](Bytes& f) { Put32(f, kAtWidth, uint32_t(-5)); }, Status::BadDimensions},
         {"height zero", small, [](Bytes& f) { Put32(f, kAtHeight, 0); }, Status::BadDimensions},
         {"height negative (top-down)", small, [](Bytes& f) { Put32(f, kAtHeight, uint32_t(-3)); },
-         Status::BadDimensions},
-        {"height INT_MIN", small, [](Bytes& f) { Put32(f, kAtHeight, 0x80000000u); }, Status::BadDimensions},
+         Status::Ok},
+        {"top-down, more rows than the pixel array holds", small,
+         [](Bytes& f) { Put32(f, kAtHeight, uint32_t(-4)); }, Status::PixelsShort},
+        {"height INT_MIN", small, [](Bytes& f) { Put32(f, kAtHeight, 0x80000000u); }, Status::TooLarge},
         {"row size times height wraps 32 bits", small,
          [](Bytes& f) {
              Put32(f, kAtWidth, 0x40000000);
@@ -281,7 +282,8 @@ TEST(BmpRead, MalformedFilesAreRefusedBeforeAnythingIsAllocated) {
         {"wider rows than the pixel array holds", small, [](Bytes& f) { Put32(f, kAtWidth, 9); },
          Status::PixelsShort},
         {"bit count raised", small, [](Bytes& f) { Put16(f, kAtBitCount, 32); }, Status::PixelsShort},
-        {"bit count 65535", small, [](Bytes& f) { Put16(f, kAtBitCount, 0xFFFF); }, Status::PixelsShort},
+        {"bit count 65535", small, [](Bytes& f) { Put16(f, kAtBitCount, 0xFFFF); },
+         Status::UnsupportedBitCount},
         {"compressed data longer than the pixel array", small,
          [](Bytes& f) {
              Put32(f, kAtCompression, 1);
@@ -526,7 +528,7 @@ TEST(BmpRunLength, FilesAreReadByTheirStreamOrRefused) {
                  }),
          Status::PixelsShort, 0},
         {"top-down", spoiled(rle8, [](Bytes& f) { Put32(f, kAtHeight, uint32_t(-3)); }),
-         Status::BadDimensions, 0},
+         Status::TopDownCompressed, 0},
         {"over 64 megapixels from a short stream",
          spoiled(rle8,
                  [](Bytes& f) {
@@ -634,6 +636,153 @@ TEST(BmpRunLength, HeldHeadersThatDescribeNoStreamAreNotWritten) {
         EXPECT_EQ(WriteDib(sink, block.data(), stream), c.expected);
         EXPECT_TRUE(sink.bytes.empty());
     }
+}
+
+TEST(BmpRows, RowCountIsTheHeightsMagnitude) {
+    const struct {
+        int32_t height;
+        uint32_t rows;
+    } cases[] = {{3, 3},
+                 {-3, 3},
+                 {1, 1},
+                 {-1, 1},
+                 {0, 0},
+                 {0x7FFFFFFF, 0x7FFFFFFFu},
+                 {-0x7FFFFFFF, 0x7FFFFFFFu},
+                 {INT32_MIN, 0x80000000u}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RowCount(c.height), c.rows) << c.height;
+}
+
+// What follows the info header depends on the bit count and the compression together: the masks of
+// BI_BITFIELDS, then the colour table (E up to 8 bits, the optional biClrUsed entries above).
+TEST(BmpExtras, MasksAndTableAreCountedInTheOffsetAndTheSize) {
+    struct Case {
+        const char* name;
+        uint16_t bitCount;
+        uint32_t compression, clrUsed;
+        int32_t height;
+        uint32_t maskBytes, entries, offBits, fileSize;
+    };
+    // Width 3 throughout: 16-bit rows of 8 bytes, 24-bit rows of 12, 32-bit rows of 12.
+    const Case cases[] = {
+        {"16-bit masks", 16, kCompressionBitfields, 0, 2, 12, 0, 66, 82},
+        {"32-bit masks", 32, kCompressionBitfields, 0, 2, 12, 0, 66, 90},
+        {"32-bit masks, top-down", 32, kCompressionBitfields, 0, -2, 12, 0, 66, 90},
+        {"16-bit masks and an optional table", 16, kCompressionBitfields, 3, 2, 12, 3, 78, 94},
+        {"16 bits without masks", 16, kCompressionRgb, 0, 2, 0, 0, 54, 70},
+        {"24 bits with an optional table", 24, kCompressionRgb, 2, 2, 0, 2, 62, 86},
+        {"32 bits, optional table filling the block", 32, kCompressionRgb, 256, 1, 0, 256, 1078, 1090},
+        {"8 bits, 16 colours in use: still 256 entries", 8, kCompressionRgb, 16, 2, 0, 256, 1078, 1086},
+        {"8 bits, top-down", 8, kCompressionRgb, 0, -2, 0, 256, 1078, 1086},
+        {"1 bit, top-down", 1, kCompressionRgb, 0, -2, 0, 2, 62, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InfoHeader ih = MakeInfo(3, c.height, c.bitCount);
+        ih.biCompression = c.compression;
+        ih.biClrUsed = c.clrUsed;
+        const HeaderExtras extras = ExtrasOf(ih);
+        EXPECT_EQ(extras.maskBytes, c.maskBytes);
+        EXPECT_EQ(extras.tableEntries, c.entries);
+        WriteLayout layout;
+        ASSERT_EQ(PlanWrite(ih, layout), Status::Ok);
+        EXPECT_EQ(layout.maskBytes, c.maskBytes);
+        EXPECT_EQ(layout.colorEntries, c.entries);
+        EXPECT_EQ(layout.offBits, c.offBits);
+        EXPECT_EQ(layout.fileSize, c.fileSize);
+    }
+}
+
+// Every accepted form is written back as it was read: the same headers (biSizeImage aside, written 0),
+// the same masks and table, the same rows in the same order, at the same offsets.
+TEST(BmpRoundTrip, MaskedTopDownAndTabledFilesWriteBackByteForByte) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint16_t bitCount;
+        uint32_t compression, clrUsed;
+        Bytes extras;
+    };
+    const Bytes rgb565 = Masks(0xF800, 0x07E0, 0x001F), rgb555 = Masks(0x7C00, 0x03E0, 0x001F);
+    const Bytes xrgb = Masks(0xFF0000, 0xFF00, 0xFF), bgrx = Masks(0xFF00, 0xFF0000, 0xFF000000);
+    const Case cases[] = {
+        {"16-bit 565", 5, 3, 16, kCompressionBitfields, 0, rgb565},
+        {"16-bit 555 by masks", 5, 3, 16, kCompressionBitfields, 0, rgb555},
+        {"16-bit 565, top-down", 5, -3, 16, kCompressionBitfields, 0, rgb565},
+        {"16-bit 565 with an optional table", 5, 3, 16, kCompressionBitfields, 2,
+         Concat(rgb565, ColourTable(2))},
+        {"32-bit masks", 3, 2, 32, kCompressionBitfields, 0, xrgb},
+        {"32-bit masks, other channel order", 3, 2, 32, kCompressionBitfields, 0, bgrx},
+        {"32-bit masks, top-down", 3, -2, 32, kCompressionBitfields, 0, xrgb},
+        {"16 bits without masks", 5, 3, 16, kCompressionRgb, 0, {}},
+        {"24 bits with an optional table", 3, 2, 24, kCompressionRgb, 2, ColourTable(2)},
+        {"1 bit, top-down", 33, -3, 1, kCompressionRgb, 0, ColourTable(2)},
+        {"4 bits, top-down", 3, -5, 4, kCompressionRgb, 0, ColourTable(16)},
+        {"8 bits, top-down", 5, -3, 8, kCompressionRgb, 0, ColourTable(256)},
+        {"24 bits, top-down", 3, -2, 24, kCompressionRgb, 0, {}},
+        {"32 bits, top-down", 3, -2, 32, kCompressionRgb, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InfoHeader ih = MakeInfo(c.width, c.height, c.bitCount);
+        ih.biCompression = c.compression;
+        ih.biClrUsed = c.clrUsed;
+        const Bytes original = MakeFileWithExtras(ih, c.extras);
+        ReadResult first;
+        ReadFrom(original, first);
+        ASSERT_EQ(first.status, Status::Ok);
+        EXPECT_TRUE(std::equal(c.extras.begin(), c.extras.end(), first.blocks.header + 40));
+
+        MemorySink sink;
+        ASSERT_EQ(WriteDib(sink, first.blocks.header, first.blocks.bits), Status::Ok);
+        Bytes expected = original;
+        Put32(expected, kAtSizeImage, 0);
+        EXPECT_EQ(sink.bytes, expected);
+
+        ReadResult second;
+        ReadFrom(sink.bytes, second);
+        ASSERT_EQ(second.status, Status::Ok);
+        ASSERT_EQ(second.blocks.bitsBytes, first.blocks.bitsBytes);
+        EXPECT_EQ(0, std::memcmp(second.blocks.bits, first.blocks.bits, first.blocks.bitsBytes));
+    }
+}
+
+// What GDI cannot draw is refused with its own error instead of loading as a picture that draws as
+// nothing; a held header of the same kind is not written either.
+TEST(BmpRead, WhatThePlatformCannotDrawIsRefused) {
+    for (const RefusedForm& c : RefusedForms()) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = c.File();
+        EXPECT_EQ(
+            ValidateHeaders(ParseFileHeader(file.data()), ParseInfoHeader(file.data() + 14), 0, file.size()),
+            c.expected);
+        ReadResult r;
+        ReadFrom(file, r);
+        EXPECT_EQ(r.status, c.expected);
+        EXPECT_EQ(r.blocks.header, nullptr);
+        EXPECT_EQ(r.blocks.bits, nullptr);
+        ASSERT_NE(StatusText(r.status), nullptr);
+
+        // A header block holding such a header is not written either, so nothing is read past its
+        // 1,024 bytes.
+        if (c.MasksMissing())
+            continue;
+        Bytes block(kReadHeaderBlockBytes);
+        std::copy(file.begin() + 14, file.begin() + 54, block.begin());
+        WriteLayout layout;
+        EXPECT_EQ(PlanWrite(ParseInfoHeader(block.data()), layout), c.expected);
+        MemorySink sink;
+        EXPECT_EQ(WriteDib(sink, block.data(), file.data()), c.expected);
+        EXPECT_TRUE(sink.bytes.empty());
+    }
+    // Each kind of refusal has its own text.
+    const Status kinds[] = {Status::UnsupportedBitCount, Status::UnsupportedCompression,
+                            Status::BadCompression,      Status::TopDownCompressed,
+                            Status::BadColorTable,       Status::BadDimensions};
+    for (Status a : kinds)
+        for (Status b : kinds)
+            EXPECT_EQ(a == b, std::string(StatusText(a)) == StatusText(b));
 }
 
 } // namespace

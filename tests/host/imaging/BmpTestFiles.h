@@ -102,6 +102,96 @@ inline Bytes Rle4Stream20x2() {
     return {20, 0x56, 0, 0, 20, 0x78, 0, 1};
 }
 
+// The three BI_BITFIELDS masks as they follow the info header.
+inline Bytes Masks(uint32_t red, uint32_t green, uint32_t blue) {
+    Bytes b(12);
+    bmp::StoreLE32(b.data(), red);
+    bmp::StoreLE32(b.data() + 4, green);
+    bmp::StoreLE32(b.data() + 8, blue);
+    return b;
+}
+
+// A file of the info header `ih` (biSizeImage set to the rows' length), then `extras` (the masks and
+// colour table that its bit count and compression call for), then rows of PixelByte(offset in the pixel
+// array), as many as the height's magnitude.
+inline Bytes MakeFileWithExtras(bmp::InfoHeader ih, const Bytes& extras) {
+    const uint64_t rows =
+        bmp::AlignedRowBytes(ih.biBitCount, uint32_t(ih.biWidth)) * bmp::RowCount(ih.biHeight);
+    ih.biSizeImage = uint32_t(rows);
+    const size_t offBits = 54 + extras.size();
+    Bytes file(size_t(offBits + rows));
+    bmp::FileHeader fh;
+    fh.bfType = bmp::kFileType;
+    fh.bfSize = uint32_t(file.size());
+    fh.bfOffBits = uint32_t(offBits);
+    bmp::SerializeFileHeader(fh, file.data());
+    bmp::SerializeInfoHeader(ih, file.data() + 14);
+    std::copy(extras.begin(), extras.end(), file.begin() + 54);
+    for (size_t i = 0; i < rows; ++i)
+        file[offBits + i] = PixelByte(i);
+    return file;
+}
+
+// `entries` colour-table entries, TableEntry(i) each.
+inline Bytes ColourTable(uint32_t entries) {
+    Bytes b(4 * size_t(entries));
+    for (uint32_t i = 0; i < entries; ++i)
+        TableEntry(i, b.data() + 4 * i);
+    return b;
+}
+
+inline Bytes Concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A form the platform cannot draw, or a file that contradicts itself, and the refusal it meets.
+struct RefusedForm {
+    const char* name;
+    uint16_t bitCount;
+    uint32_t compression;
+    int32_t height;
+    uint32_t clrUsed;
+    Bytes extras; // what stands between the info header and the pixel array
+    bmp::Status expected;
+
+    Bytes File() const {
+        bmp::InfoHeader ih = MakeInfo(5, height, bitCount);
+        ih.biCompression = compression;
+        ih.biClrUsed = clrUsed;
+        return MakeFileWithExtras(ih, extras);
+    }
+    // Masks missing from a file are a fault of the file alone: a held header has its masks after it.
+    bool MasksMissing() const { return compression == bmp::kCompressionBitfields && extras.size() < 12; }
+};
+
+inline std::vector<RefusedForm> RefusedForms() {
+    using bmp::Status;
+    const Bytes masks = Masks(0xF800, 0x07E0, 0x001F);
+    const uint32_t kRgb = bmp::kCompressionRgb, kMasks = bmp::kCompressionBitfields;
+    return {
+        {"2 bits", 2, kRgb, 3, 0, ColourTable(4), Status::UnsupportedBitCount},
+        {"64 bits", 64, kRgb, 3, 0, {}, Status::UnsupportedBitCount},
+        {"0 bits", 0, kRgb, 3, 0, {}, Status::UnsupportedBitCount},
+        {"3 bits", 3, kRgb, 3, 0, ColourTable(8), Status::UnsupportedBitCount},
+        {"JPEG", 24, 4, 3, 0, {}, Status::UnsupportedCompression},
+        {"PNG", 32, 5, 3, 0, {}, Status::UnsupportedCompression},
+        {"alpha masks", 32, bmp::kCompressionAlphaBitfields, 3, 0, Concat(masks, Bytes(4)),
+         Status::UnsupportedCompression},
+        {"CMYK", 32, 11, 3, 0, {}, Status::UnsupportedCompression},
+        {"compression 0xFFFFFFFF", 24, 0xFFFFFFFF, 3, 0, {}, Status::UnsupportedCompression},
+        {"masks on 24 bits", 24, kMasks, 3, 0, masks, Status::BadCompression},
+        {"masks on 8 bits", 8, kMasks, 3, 0, Concat(masks, ColourTable(256)), Status::BadCompression},
+        {"RLE8, top-down", 8, bmp::kCompressionRle8, -3, 0, ColourTable(256), Status::TopDownCompressed},
+        {"RLE4, top-down", 4, bmp::kCompressionRle4, -3, 0, ColourTable(16), Status::TopDownCompressed},
+        {"masks missing: pixel array right after the header", 16, kMasks, 3, 0, {}, Status::BadColorTable},
+        {"masks cut short by the pixel array", 32, kMasks, 3, 0, Bytes(8), Status::BadColorTable},
+        {"optional table of 257 entries", 24, kRgb, 3, 257, ColourTable(257), Status::BadColorTable},
+        {"masks and 254 entries", 16, kMasks, 3, 254, Concat(masks, ColourTable(254)), Status::BadColorTable},
+        {"optional table of 0xFFFFFFFF entries", 32, kRgb, 3, 0xFFFFFFFF, {}, Status::BadColorTable},
+    };
+}
+
 inline void Put32(Bytes& b, size_t at, uint32_t v) {
     bmp::StoreLE32(b.data() + at, v);
 }

@@ -282,7 +282,7 @@ TEST_F(DibFile, HostileFilesAreRefused) {
     spoiled("width zero", [](Bytes& f) { Put32(f, kAtWidth, 0); });
     spoiled("width negative", [](Bytes& f) { Put32(f, kAtWidth, uint32_t(-5)); });
     spoiled("height zero", [](Bytes& f) { Put32(f, kAtHeight, 0); });
-    spoiled("height negative", [](Bytes& f) { Put32(f, kAtHeight, uint32_t(-3)); });
+    spoiled("top-down, more rows than the pixel array", [](Bytes& f) { Put32(f, kAtHeight, uint32_t(-4)); });
     spoiled("rows overflow 32 bits", [](Bytes& f) {
         Put32(f, kAtWidth, 0x40000000);
         Put32(f, kAtHeight, 4);
@@ -387,6 +387,71 @@ TEST_F(DibFile, AFailedReadAfterAReadKeepsFromFile) {
     EXPECT_EQ(dib.GetBits(), nullptr);
     EXPECT_TRUE(dib.m_bFromFile);
     EXPECT_EQ(dib.m_pPalette, pPalette);
+}
+
+// Pictures GDI would draw as nothing, and compressed pictures stored top-down, are refused: the read
+// fails as any failed read does, leaving no picture, the previous palette and m_bFromFile as they were.
+TEST_F(DibFile, WhatGdiCannotDrawIsRefusedLikeAnyFailedRead) {
+    for (const RefusedForm& c : RefusedForms()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Put("refused.bmp", c.File());
+        for (const BOOL bFromFile : {TRUE, FALSE}) {
+            CDib dib;
+            if (bFromFile)
+                ASSERT_TRUE(dib.Load(Put("good.bmp", MakeBmpFile(Picture{5, 3, 8})).c_str()));
+            else
+                MakeFromPattern(dib, 8, 4, 4);
+            CDibPalette* pPalette = dib.m_pPalette;
+            ASSERT_NE(pPalette, nullptr);
+            EXPECT_FALSE(dib.Load(path.c_str()));
+            EXPECT_EQ(dib.GetBitmapInfo(), nullptr);
+            EXPECT_EQ(dib.GetBits(), nullptr);
+            EXPECT_EQ(dib.m_pPalette, pPalette);
+            EXPECT_EQ(dib.m_bFromFile, bFromFile);
+            CPixelTarget target(8, 8);
+            dib.Stretch(target.DC(), 0, 0, 8, 8);
+            EXPECT_EQ(target.At(0, 0), target.Fill());
+            EXPECT_FALSE(dib.Save(Path("refused-out.bmp").c_str()));
+        }
+    }
+}
+
+// A top-down picture keeps its negative height and row order; Draw, Stretch and Paint show it the
+// right way up, as the same picture stored bottom-up.
+TEST_F(DibFile, TopDownPicturesDrawTheRightWayUpAndSaveTopDown) {
+    for (const uint16_t bitCount : {1, 4, 8, 24, 32}) {
+        SCOPED_TRACE(bitCount);
+        const Bytes bottomUp = MakeBmpFile(Picture{6, 4, bitCount});
+        // The same picture with its rows in the other order and a negative height.
+        Bytes topDown = bottomUp;
+        const size_t nOff = LE32(bottomUp, kAtOffBits), nRow = (bottomUp.size() - nOff) / 4;
+        for (size_t i = 0; i < 4; ++i)
+            std::copy_n(bottomUp.begin() + ptrdiff_t(nOff + i * nRow), nRow,
+                        topDown.begin() + ptrdiff_t(nOff + (3 - i) * nRow));
+        Put32(topDown, kAtHeight, uint32_t(-4));
+
+        CDib up, down;
+        ASSERT_TRUE(up.Load(Put("up.bmp", bottomUp).c_str()));
+        ASSERT_TRUE(down.Load(Put("down.bmp", topDown).c_str()));
+        EXPECT_EQ(down.GetHeight(), -4);
+        CPixelTarget a(14, 10), b(14, 10);
+        for (CDib* pDib : {&up, &down}) {
+            CPixelTarget& t = pDib == &up ? a : b;
+            pDib->Draw(t.DC(), 0, 0);
+            pDib->Stretch(t.DC(), 6, 0, 8, 8);
+            const CRect src(1, 1, 5, 4), dest(0, 5, 4, 8);
+            // Some lines are set; Wine counts those of a top-down picture otherwise than bottom-up.
+            EXPECT_GT(pDib->Paint(t.DC(), &dest, &src), 0);
+        }
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 14; ++x)
+                ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+
+        ASSERT_TRUE(down.Save(Path("down-out.bmp").c_str()));
+        Bytes expected = topDown;
+        Put32(expected, kAtSizeImage, 0);
+        EXPECT_EQ(ReadBytes(Path("down-out.bmp")), expected);
+    }
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 using namespace dibtest;
 
@@ -109,6 +111,21 @@ PixelOf RgbPixels(const Bytes& rgb, int nWidth) {
     return ::testing::AssertionSuccess();
 }
 
+// Stretched to twice its size, and painted in part (the lower right part, one pixel in from the
+// target's corner), the picture shows the pixels of `picture`.
+void ExpectStretchAndPaintShow(CDib& dib, const PixelOf& picture) {
+    const int w = dib.GetWidth(), h = std::abs(dib.GetHeight());
+    CPixelTarget stretched(2 * w, 2 * h);
+    dib.Stretch(stretched.DC(), 0, 0, 2 * w, 2 * h);
+    EXPECT_TRUE(Shows(stretched, 0, 0, 2 * w, 2 * h, picture, 0, 0, 2)) << "Stretch";
+    const CRect src(w / 3, h / 4, w, h);
+    const CRect dest(1, 1, 1 + src.Width(), 1 + src.Height());
+    CPixelTarget painted(w + 1, h + 1);
+    EXPECT_GT(dib.Paint(painted.DC(), &dest, &src), 0);
+    EXPECT_TRUE(Shows(painted, 1, 1, src.Width(), src.Height(), picture, src.left, src.top)) << "Paint";
+    EXPECT_EQ(painted.At(0, 0), painted.Fill());
+}
+
 std::vector<std::string> RunLengthStems() {
     std::vector<std::string> stems;
     for (int nWidth : kRunLengthWidths) {
@@ -145,17 +162,7 @@ TEST_F(DibMagick, RunLengthFilesLoadDrawAndSaveIntact) {
         dib.Draw(drawn.DC(), 0, 0);
         EXPECT_TRUE(Shows(drawn, 0, 0, w, h, picture, 0, 0)) << "Draw";
 
-        CPixelTarget stretched(2 * w, 2 * h);
-        dib.Stretch(stretched.DC(), 0, 0, 2 * w, 2 * h);
-        EXPECT_TRUE(Shows(stretched, 0, 0, 2 * w, 2 * h, picture, 0, 0, 2)) << "Stretch";
-
-        // The lower right part of the picture, one pixel in from the target's corner.
-        const CRect src(w / 3, h / 4, w, h);
-        const CRect dest(1, 1, 1 + src.Width(), 1 + src.Height());
-        CPixelTarget painted(w + 1, h + 1);
-        EXPECT_GT(dib.Paint(painted.DC(), &dest, &src), 0);
-        EXPECT_TRUE(Shows(painted, 1, 1, src.Width(), src.Height(), picture, src.left, src.top)) << "Paint";
-        EXPECT_EQ(painted.At(0, 0), painted.Fill());
+        ExpectStretchAndPaintShow(dib, picture);
 
         const std::string resaved = "resaved_" + stem;
         ASSERT_TRUE(dib.Save(Out(resaved + ".bmp").c_str()));
@@ -203,6 +210,103 @@ TEST_F(DibMagick, PicturesMadeFromBitmapsAreWrittenForImageMagick) {
             ASSERT_TRUE(dib.Save(Out(stem + ".bmp").c_str()));
             Expect(stem, expected);
         }
+    }
+}
+
+// A file of colour masks or stored top-down, with the bits each colour channel holds in it.
+struct MaskedFile {
+    std::string stem;
+    int bits[3];
+};
+
+// The files the script lists in masked.txt: written by Pillow and ImageMagick where they write the
+// form, else by the script's own encoder.
+std::vector<MaskedFile> MaskedFiles(const std::string& list) {
+    std::vector<MaskedFile> files;
+    const Bytes text = ReadBytes(list);
+    std::istringstream lines(std::string(text.begin(), text.end()));
+    MaskedFile f;
+    while (lines >> f.stem >> f.bits[0] >> f.bits[1] >> f.bits[2])
+        files.push_back(f);
+    return files;
+}
+
+// Two colours agree in the bits each channel stores. GDI widens a 5- or 6-bit channel to 8 bits in its
+// own way, as ImageMagick and Pillow do in theirs (5-bit 0x10 is 0x84 to ImageMagick, 0x83 to
+// Pillow); the stored bits are what all of them must show.
+bool SameStoredBits(const Rgb& a, const Rgb& b, const int bits[3]) {
+    return a.r >> (8 - bits[0]) == b.r >> (8 - bits[0]) && a.g >> (8 - bits[1]) == b.g >> (8 - bits[1]) &&
+           a.b >> (8 - bits[2]) == b.b >> (8 - bits[2]);
+}
+
+::testing::AssertionResult DrawnAs(const CPixelTarget& target, const PixelOf& decoded, const int bits[3],
+                                   const char* decoder) {
+    for (int y = 0; y < target.Height(); ++y) {
+        for (int x = 0; x < target.Width(); ++x) {
+            if (!SameStoredBits(target.At(x, y), decoded(x, y), bits)) {
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << ToString(target.At(x, y)) << ", " << decoder
+                       << " reads " << ToString(decoded(x, y));
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// 16- and 32-bit files with colour masks and files stored top row first load with their masks and row
+// order, draw as ImageMagick and Pillow decode them, and are saved with the masks and table counted in
+// bfOffBits and bfSize and the rows in the order they came: the saved copy draws the same, and the
+// check step has both programs read it as they read the original.
+TEST_F(DibMagick, MaskedAndTopDownFilesLoadDrawAndSaveIntact) {
+    const std::vector<MaskedFile> files = MaskedFiles(In("masked.txt"));
+    ASSERT_FALSE(files.empty());
+    for (const MaskedFile& m : files) {
+        SCOPED_TRACE(m.stem);
+        const Bytes file = ReadBytes(In(m.stem + ".bmp"));
+        const Bytes magick = ReadBytes(In(m.stem + ".magick.rgb"));
+        const Bytes pillow = ReadBytes(In(m.stem + ".pil.rgb"));
+        const DWORD dwOffBits = LE32(file, 10);
+        const LONG nFileHeight = LONG(LE32(file, 22));
+        CDib dib;
+        ASSERT_TRUE(dib.Load(In(m.stem + ".bmp").c_str()));
+        const BITMAPINFOHEADER& bih = dib.GetBitmapInfo()->bmiHeader;
+        EXPECT_EQ(bih.biHeight, nFileHeight);
+        EXPECT_EQ(bih.biCompression, LE32(file, 30));
+        // Masks and table, as the file has them between its headers and its pixel array.
+        const BYTE* pHeld = reinterpret_cast<const BYTE*>(dib.GetColorTable());
+        EXPECT_TRUE(std::equal(file.begin() + 54, file.begin() + dwOffBits, pHeld));
+
+        const int w = dib.GetWidth(), h = std::abs(nFileHeight);
+        ASSERT_EQ(magick.size(), 3 * size_t(w) * size_t(h));
+        CPixelTarget drawn(w, h);
+        dib.Draw(drawn.DC(), 0, 0);
+        EXPECT_TRUE(DrawnAs(drawn, RgbPixels(magick, w), m.bits, "ImageMagick"));
+        EXPECT_TRUE(DrawnAs(drawn, RgbPixels(pillow, w), m.bits, "Pillow"));
+
+        // Stretched and painted in part, the picture shows the same pixels, the right way up.
+        const PixelOf picture = [&drawn](int x, int y) { return drawn.At(x, y); };
+        ExpectStretchAndPaintShow(dib, picture);
+
+        const std::string resaved = "resaved_" + m.stem;
+        ASSERT_TRUE(dib.Save(Out(resaved + ".bmp").c_str()));
+        const Bytes out = ReadBytes(Out(resaved + ".bmp"));
+        ASSERT_GE(out.size(), dwOffBits);
+        EXPECT_EQ(LE32(out, 2), out.size());
+        EXPECT_EQ(LE32(out, 10), dwOffBits);
+        EXPECT_TRUE(std::equal(out.begin() + 14, out.begin() + 34, file.begin() + 14)); // up to biSizeImage
+        EXPECT_EQ(LE32(out, 34), 0u);
+        EXPECT_TRUE(std::equal(out.begin() + 38, out.begin() + dwOffBits, file.begin() + 38));
+        const size_t nRows = size_t(CDib::AlignedRowBytes(bih.biBitCount, UINT(w))) * size_t(h);
+        ASSERT_EQ(out.size(), dwOffBits + nRows);
+        EXPECT_TRUE(std::equal(out.begin() + dwOffBits, out.end(), file.begin() + dwOffBits));
+
+        CDib copy;
+        ASSERT_TRUE(copy.Load(Out(resaved + ".bmp").c_str()));
+        CPixelTarget redrawn(w, h);
+        copy.Draw(redrawn.DC(), 0, 0);
+        EXPECT_TRUE(Shows(redrawn, 0, 0, w, h, picture, 0, 0)) << "the saved copy";
+        WriteBytes(Out(resaved + ".pil.rgb"), pillow);
+        Expect(resaved, magick);
     }
 }
 

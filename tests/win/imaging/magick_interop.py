@@ -9,9 +9,15 @@
                   the small encoder below, and art_rle_sample.bmp, the program's own RLE8 picture.
                   Their .rgb files hold the picture encoded, their .magick.rgb files ImageMagick's
                   decoding; the two agree but where ImageMagick misreads its own file (see below).
+                  Then the forms with colour masks (BI_BITFIELDS), 16- and 32-bit, and top-down
+                  files, listed in <folder>/in/masked.txt with the bits of each colour channel: files
+                  that Pillow and ImageMagick write (32 bits), and where neither writes a form with a
+                  40-byte header, files of the small encoder below. Beside each, ImageMagick's decoding
+                  (.magick.rgb) and Pillow's (.pil.rgb).
                   Empties <folder>/out.
   check <folder>  has ImageMagick read every file that the Windows test program listed in
-                  <folder>/out/written.txt and compares its pixels with the .rgb file written beside it.
+                  <folder>/out/written.txt and compares its pixels with the .rgb file written beside it;
+                  where a .pil.rgb file stands beside it too, Pillow reads the file as well.
 """
 import os
 import shutil
@@ -166,6 +172,7 @@ def make(folder):
                 with open(stem + '.rgb', 'wb') as f:
                     f.write(magick_pixels(stem + '.bmp'))
         make_run_length(folder, scratch)
+    make_masked(folder)
 
 
 def write_run_length_pixels(stem, picture):
@@ -217,6 +224,167 @@ def make_run_length(folder, scratch):
     write_run_length_pixels(stem, magick_pixels(stem + '.bmp'))
 
 
+# Masked and top-down files. ImageMagick 6 writes 16-bit files with a 40-byte header and BI_BITFIELDS
+# but without the masks, and Pillow writes no 16-bit or masked files at all: those forms come from the
+# encoder below. Both programs write 32-bit files (BI_RGB); neither writes top-down files.
+MASKED_WIDTHS = (3, 33)
+MASKS_565 = (0xF800, 0x07E0, 0x001F)
+MASKS_555 = (0x7C00, 0x03E0, 0x001F)
+MASKS_XRGB = (0xFF0000, 0x00FF00, 0x0000FF)
+MASKS_RGBX = (0xFF000000, 0x00FF0000, 0x0000FF00)  # red in the highest byte, the lowest unused
+BI_RGB, BI_BITFIELDS = 0, 3
+
+
+def masked_colour(x, y):
+    return ((x * 37 + y * 11 + 5) & 255, (x * 13 + y * 41 + 90) & 255, (x * 71 + y * 7 + 200) & 255)
+
+
+def masked_pattern(width, bits):
+    """Rows of colours, top row first: as many colours as a table of `bits` bits holds, or any."""
+    if bits > 8:
+        return [[masked_colour(x, y) for x in range(width)] for y in range(HEIGHT)]
+    entries = 1 << bits
+    return [[masked_colour((x * 7 + y * 13) % entries, 0) for x in range(width)] for y in range(HEIGHT)]
+
+
+def channel_bits(mask):
+    return bin(mask).count('1')
+
+
+def pack_masked(colour, masks):
+    """A pixel value with each 8-bit channel cut to its mask's width and shifted into place."""
+    value = 0
+    for channel, mask in zip(colour, masks):
+        shift = (mask & -mask).bit_length() - 1
+        value |= (channel >> (8 - channel_bits(mask))) << shift
+    return value
+
+
+def own_file(width, top_down, bits, compression=BI_RGB, masks=None):
+    """A file with a 40-byte header: the pattern as 16-bit or 32-bit pixels through `masks` (16-bit
+    BI_RGB is 5-5-5), 24-bit pixels, or 1, 4 and 8-bit indices into a table of the pattern's colours."""
+    table = b''
+    rows = []
+    pattern = masked_pattern(width, bits)
+    if bits <= 8:
+        colours = [masked_colour(i, 0) for i in range(1 << bits)]
+        index = {c: i for i, c in enumerate(colours)}
+        table = b''.join(bytes((b, g, r, 0)) for r, g, b in colours)
+    for y in range(HEIGHT):
+        row = []
+        for x in range(width):
+            colour = pattern[y][x]
+            if bits <= 8:
+                row.append(index[colour])
+            elif bits == 24:
+                row.append(colour)
+            else:
+                row.append(pack_masked(colour, masks or MASKS_555))
+        rows.append(row)
+    data = bytearray()
+    for row in (rows if top_down else reversed(rows)):
+        line = bytearray()
+        if bits <= 8:
+            per = 8 // bits
+            for i in range(0, width, per):
+                byte = 0
+                for j, v in enumerate(row[i:i + per]):
+                    byte |= v << (8 - bits * (j + 1))
+                line.append(byte)
+        elif bits == 24:
+            for r, g, b in row:
+                line += bytes((b, g, r))
+        else:
+            for v in row:
+                line += struct.pack('<H' if bits == 16 else '<I', v)
+        line += bytes(-len(line) % 4)
+        data += line
+    extra = struct.pack('<3I', *masks) if compression == BI_BITFIELDS else b''
+    info = struct.pack('<IiiHHIIiiII', 40, width, -HEIGHT if top_down else HEIGHT, 1, bits, compression,
+                       len(data), 2835, 2835, 0, 0)
+    offset = 14 + len(info) + len(extra) + len(table)
+    return struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset) + info + extra + table + bytes(data)
+
+
+# (stem, bits of each channel as the file stores it, how the file is made)
+def masked_cases(width):
+    def own(*args, **kwargs):
+        return lambda path: open(path, 'wb').write(own_file(width, *args, **kwargs))
+    rgb = (8, 8, 8)
+    return [
+        ('own_565_%d' % width, (5, 6, 5), own(False, 16, BI_BITFIELDS, MASKS_565)),
+        ('own_555masks_%d' % width, (5, 5, 5), own(False, 16, BI_BITFIELDS, MASKS_555)),
+        ('own_555_%d' % width, (5, 5, 5), own(False, 16)),
+        ('own_32masks_%d' % width, rgb, own(False, 32, BI_BITFIELDS, MASKS_XRGB)),
+        ('own_32masks_rgbx_%d' % width, rgb, own(False, 32, BI_BITFIELDS, MASKS_RGBX)),
+        ('own_topdown_1_%d' % width, rgb, own(True, 1)),
+        ('own_topdown_4_%d' % width, rgb, own(True, 4)),
+        ('own_topdown_8_%d' % width, rgb, own(True, 8)),
+        ('own_topdown_24_%d' % width, rgb, own(True, 24)),
+        ('own_topdown_565_%d' % width, (5, 6, 5), own(True, 16, BI_BITFIELDS, MASKS_565)),
+        ('own_topdown_32masks_%d' % width, rgb, own(True, 32, BI_BITFIELDS, MASKS_XRGB)),
+        ('pil_32_%d' % width, rgb, lambda path: pillow_write(path, width, 'RGBA')),
+        ('pil_24_%d' % width, rgb, lambda path: pillow_write(path, width, 'RGB')),
+        ('im_32_%d' % width, rgb, lambda path: magick_write_32(path, width)),
+    ]
+
+
+def masked_ppm(width, bits=24):
+    return ppm(width, masked_pattern(width, bits))
+
+
+def pillow_write(path, width, mode):
+    from PIL import Image
+    picture = Image.frombytes('RGB', (width, HEIGHT), masked_ppm(width).split(b'\n', 1)[1])
+    picture.convert(mode).save(path, 'BMP')
+
+
+def magick_write_32(path, width):
+    with tempfile.TemporaryDirectory() as scratch:
+        source = os.path.join(scratch, 'source.ppm')
+        with open(source, 'wb') as f:
+            f.write(masked_ppm(width))
+        subprocess.run([CONVERT, source, '-alpha', 'set', '-define', 'bmp3:alpha=true', 'BMP3:' + path], check=True)
+
+
+def pillow_pixels(path):
+    from PIL import Image
+    with Image.open(path) as picture:
+        return picture.convert('RGB').tobytes()
+
+
+def agree(a, b, bits):
+    """Two decodings of one file agree in every channel's stored bits."""
+    return len(a) == len(b) and all((p >> (8 - bits[i % 3])) == (q >> (8 - bits[i % 3]))
+                                    for i, (p, q) in enumerate(zip(a, b)))
+
+
+def make_masked(folder):
+    inside = os.path.join(folder, 'in')
+    listed = []
+    for width in MASKED_WIDTHS:
+        for stem, bits, write in masked_cases(width):
+            path = os.path.join(inside, stem + '.bmp')
+            write(path)
+            with open(path, 'rb') as f:
+                data = f.read()
+            info_size, w, h, _, bit_count = struct.unpack_from('<IiiHH', data, 14)
+            if (data[:2], info_size, w, abs(h)) != (b'BM', 40, width, HEIGHT):
+                sys.exit('%s: not a %d x %d file with a 40-byte header' % (path, width, HEIGHT))
+            magick, pillow = magick_pixels(path), pillow_pixels(path)
+            # The two programs decode the file alike, and as the pattern it encodes, or the fixture is wrong.
+            meant = masked_ppm(width, bit_count).split(b'\n', 1)[1]
+            if not agree(magick, pillow, bits) or not agree(magick, meant, bits):
+                sys.exit('%s: ImageMagick and Pillow decode it otherwise than the pattern' % path)
+            with open(os.path.join(inside, stem + '.magick.rgb'), 'wb') as f:
+                f.write(magick)
+            with open(os.path.join(inside, stem + '.pil.rgb'), 'wb') as f:
+                f.write(pillow)
+            listed.append('%s %d %d %d\n' % ((stem,) + bits))
+    with open(os.path.join(inside, 'masked.txt'), 'w') as f:
+        f.writelines(listed)
+
+
 def check(folder):
     out = os.path.join(folder, 'out')
     with open(os.path.join(out, 'written.txt')) as f:
@@ -228,18 +396,26 @@ def check(folder):
         bmp = os.path.join(out, name)
         with open(os.path.splitext(bmp)[0] + '.rgb', 'rb') as f:
             expected = f.read()
-        try:
-            got = magick_pixels(bmp)
-        except subprocess.CalledProcessError as error:
-            failures.append('%s: ImageMagick cannot read it (%s)' % (name, error))
-            continue
-        if got != expected:
-            first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
-            failures.append('%s: pixels differ from byte %d (%d bytes read, %d expected)'
-                            % (name, first, len(got), len(expected)))
+        pillow_expected = os.path.splitext(bmp)[0] + '.pil.rgb'
+        readers = [('ImageMagick', magick_pixels, expected)]
+        if os.path.exists(pillow_expected):
+            with open(pillow_expected, 'rb') as f:
+                readers.append(('Pillow', pillow_pixels, f.read()))
+        for reader, read, want in readers:
+            try:
+                got = read(bmp)
+            except Exception as error:  # each program fails in its own way on a broken file
+                failures.append('%s: %s cannot read it (%s)' % (name, reader, error))
+                continue
+            if got != want:
+                first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+                failures.append('%s: %s reads pixels that differ from byte %d (%d bytes read, %d expected)'
+                                % (name, reader, first, len(got), len(want)))
     for failure in failures:
         print(failure)
-    print('%d files read back by ImageMagick, %d differ' % (len(names), len(failures)))
+    by_pillow = sum(os.path.exists(os.path.join(out, os.path.splitext(n)[0] + '.pil.rgb')) for n in names)
+    print('%d files read back by ImageMagick (%d of them by Pillow too), %d differ'
+          % (len(names), by_pillow, len(failures)))
     sys.exit(1 if failures else 0)
 
 
