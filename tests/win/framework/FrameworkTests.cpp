@@ -150,8 +150,9 @@ public:
     WNDPROC procDuringPreSubclass = nullptr;
     int moves = 0;
     void OnMouseMove(UINT, CPoint) {
-        ++moves;
-        Default();
+        // Bounded, so that a window whose previous procedure is our own shows as a count, not a crash.
+        if (++moves < 4)
+            Default();
     }
 
 protected:
@@ -191,6 +192,33 @@ TEST(Subclassing, HooksOnceKeepsOldProcedureAndLetsGoOnDestroy) {
     ::DestroyWindow(parent);
     EXPECT_EQ(st.m_hWnd, nullptr);
     EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
+}
+
+TEST(Subclassing, AWindowLetGoWithoutUnsubclassingCanBeTakenByAnotherObject) {
+    HWND parent =
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND h = ::CreateWindowExA(0, "STATIC", "text", WS_CHILD | SS_NOTIFY, 0, 0, 40, 20, parent, nullptr,
+                               nullptr, nullptr);
+    CSubclassedStatic first;
+    ASSERT_TRUE(first.SubclassWindow(h));
+    first.Detach(); // our procedure stays on the window
+    CSubclassedStatic second;
+    ASSERT_TRUE(second.SubclassWindow(h));
+    // The procedure it replaced is our own: taking it as the previous one would call itself.
+    ::SendMessageA(h, WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(second.moves, 1);
+    EXPECT_EQ(first.moves, 0);
+    if (second.moves != 1) {
+        // Any message without an entry would recurse without end: take the window away from both.
+        ::SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&::DefWindowProcA));
+        second.Detach();
+    }
+    ::SendMessageA(h, WM_SETTEXT, 0, LPARAM("changed"));
+    char buffer[32] = "";
+    ::GetWindowTextA(h, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "changed");
+    ::DestroyWindow(parent);
+    EXPECT_EQ(second.m_hWnd, nullptr);
 }
 
 // A dialog whose initialisation runs a test's script, so the test can act inside the modal loop.
