@@ -166,6 +166,13 @@ BEGIN_MESSAGE_MAP(CSubclassedStatic, CStatic)
 ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
+std::string TextAfterSetting(HWND h, const char* text) {
+    ::SendMessageA(h, WM_SETTEXT, 0, LPARAM(text));
+    char buffer[32] = "";
+    ::GetWindowTextA(h, buffer, sizeof buffer);
+    return buffer;
+}
+
 TEST(Subclassing, HooksOnceKeepsOldProcedureAndLetsGoOnDestroy) {
     HWND parent =
         ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
@@ -184,10 +191,7 @@ TEST(Subclassing, HooksOnceKeepsOldProcedureAndLetsGoOnDestroy) {
     ::SendMessageA(h, WM_MOUSEMOVE, 0, 0);
     EXPECT_EQ(st.moves, 1);
     // Messages without an entry still reach the static control's own procedure.
-    ::SendMessageA(h, WM_SETTEXT, 0, LPARAM("changed"));
-    char buffer[32] = "";
-    ::GetWindowTextA(h, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "changed");
+    EXPECT_EQ(TextAfterSetting(h, "changed"), "changed");
 
     ::DestroyWindow(parent);
     EXPECT_EQ(st.m_hWnd, nullptr);
@@ -213,10 +217,7 @@ TEST(Subclassing, AWindowLetGoWithoutUnsubclassingCanBeTakenByAnotherObject) {
         ::SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&::DefWindowProcA));
         second.Detach();
     }
-    ::SendMessageA(h, WM_SETTEXT, 0, LPARAM("changed"));
-    char buffer[32] = "";
-    ::GetWindowTextA(h, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "changed");
+    EXPECT_EQ(TextAfterSetting(h, "changed"), "changed");
     ::DestroyWindow(parent);
     EXPECT_EQ(second.m_hWnd, nullptr);
 }
