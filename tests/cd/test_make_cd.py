@@ -88,6 +88,9 @@ def long_path(folder_chars: int, file_chars: int) -> str:
     return "y" * folder_chars + "/" + "x" * (file_chars - 4) + ".txt"
 
 
+PATH_OF_240_BYTES = "y" * 40 + "/" + "z" * 40 + "/" + "x" * 34 + ".txt"
+
+
 # name: (change to the good folders, extra arguments, exit status, fragments of one message line).
 # A change gets the test case; its arguments may name paths below the test's folder as "{tmp}/...".
 REFUSED = {
@@ -112,6 +115,8 @@ REFUSED = {
     "over-long path": (lambda t: write(t.src / long_path(58, 61)), [], 1, [long_path(58, 61), "241 bytes", "240"]),
     "character Windows cannot hold": (lambda t: write(t.src / "docs" / "wat?.txt"), [], 1, ["docs/wat?.txt", "'?'"]),
     "device name": (lambda t: write(t.src / "aux.txt"), [], 1, ["aux.txt", "device name"]),
+    "device name in capitals": (lambda t: write(t.src / "AUX.txt"), [], 1, ["AUX.txt", "device name"]),
+    "device name in mixed case": (lambda t: write(t.src / "docs" / "Con.txt"), [], 1, ["docs/Con.txt", "device name"]),
     "name ending with a full stop": (lambda t: write(t.src / "docs" / "notes."), [], 1, ["docs/notes.", "full stop"]),
     "name that is not UTF-8": (lambda t: write(Path(os.fsdecode(os.fsencode(t.src) + b"/caf\xe9.txt"))), [], 1,
                                ["caf", "not valid UTF-8"]),
@@ -264,9 +269,11 @@ class Written(Folders):
         return parser["autorun"]
 
     def test_image_holds_the_tree(self) -> None:
-        # Names at the limits: 64 characters, a Joliet path of exactly 240 bytes, Latin-1 letters.
+        # Names at the limits: 64 characters, Joliet paths of 239 and exactly 240 bytes (two levels always
+        # give an odd count, three can give 240: 1 + 3 + 2 * 118), Latin-1 letters.
         write(self.src / ("n" * 60 + ".txt"), b"64")
-        write(self.src / long_path(58, 60), b"240")
+        write(self.src / long_path(58, 60), b"239")
+        write(self.src / PATH_OF_240_BYTES, b"240")
         write(self.src / "Extra's" / "Leesmij één.txt", "ë".encode("cp1252"))
         self.image.write_bytes(b"the previous image")
         tree = self.out / "tree"
@@ -277,7 +284,7 @@ class Written(Folders):
         files, folders = iso.joliet_files(self.image)
         self.assertEqual((files, folders), iso.tree_files(tree))
         expected = {"Setup.exe", "autorun.inf", "readme.txt", "focus.wav", *PROGRAMS, "docs/Handleiding.txt",
-                    "n" * 60 + ".txt", long_path(58, 60), "Extra's/Leesmij één.txt"}
+                    "n" * 60 + ".txt", long_path(58, 60), PATH_OF_240_BYTES, "Extra's/Leesmij één.txt"}
         self.assertEqual(set(files), expected)
         for path in expected - {"autorun.inf"}:
             source = self.setup_dir / path if path in ("Setup.exe", "readme.txt", "focus.wav") else self.src / path
@@ -290,7 +297,7 @@ class Written(Folders):
         os.umask(umask)
         self.assertEqual(stat.S_IMODE(self.image.stat().st_mode), 0o666 & ~umask)
         self.assertEqual(sorted(p.name for p in self.out.iterdir()), ["cd.iso", "tree"])
-        for line in ("files: 13", "label: Marlo Desktop", "fits a 650 MB CD: yes; a 700 MB CD: yes"):
+        for line in ("files: 14", "label: Marlo Desktop", "fits a 650 MB CD: yes; a 700 MB CD: yes"):
             self.assertIn(line, done.stdout)
         self.assertIn(f"writing {self.image}", done.stderr)
 
@@ -319,6 +326,8 @@ WARNED = {
                                      ["warning", "MARLO.EXE", "Marlo.exe"], {"Marlo.exe"}),
     "own focus.wav that is no sound": (lambda t: write(t.src / "focus.wav", b"geluid"), [],
                                        ["warning", "focus.wav", "not a WAVE file"], set()),
+    "own focus.wav that is a RIFF film": (lambda t: write(t.src / "focus.wav", b"RIFF" + struct.pack("<I", 4) + b"AVI "),
+                                          [], ["warning", "focus.wav", "not a WAVE file"], set()),
     "64-bit launcher": (lambda t: write(t.setup_dir / "Setup.exe", executable(3000, AMD64)), [],
                         ["warning", "Setup.exe", "32-bit"], set()),
 }

@@ -14,7 +14,7 @@ import time
 import sys
 from pathlib import Path
 
-from harness import Session, grab_screen, run_cases, windows_path
+from harness import POLL_INTERVAL_S, WINDOW_TIMEOUT_S, Session, grab_screen, run_cases, windows_path
 
 FACE_LEFT = 266
 FACE_TOPS = {"install": 60, "readme": 198, "exit": 336}
@@ -115,15 +115,17 @@ def face_origin(window, button: str) -> tuple[int, int]:
     return window.rect[0] + FACE_LEFT, window.rect[1] + FACE_TOPS[button]
 
 
-def wait_for_faces(s: Session, window, faces: dict[str, str], timeout: float = 10) -> None:
+def faces_shown(s: Session, window, faces: dict[str, str]) -> bool:
+    # Where the window is now: the faces are read relative to its current place.
+    now = s.window(window.hwnd) or window
+    screen = Screen()
+    return all(not mismatches(screen, face_origin(now, b), art(f"{b}_{f}.bmp")) for b, f in faces.items())
+
+
+def wait_for_faces(s: Session, window, faces: dict[str, str], timeout: float = WINDOW_TIMEOUT_S) -> None:
     """Waits until every named button shows the named face (e.g. {"exit": "hover"})."""
-    def shown() -> bool:
-        # Where the window is now: the faces are read relative to its current place.
-        now = s.window(window.hwnd) or window
-        screen = Screen()
-        return all(not mismatches(screen, face_origin(now, b), art(f"{b}_{f}.bmp")) for b, f in faces.items())
     try:
-        s.wait_until(f"the faces {faces}", shown, timeout=timeout)
+        s.wait_until(f"the faces {faces}", lambda: faces_shown(s, window, faces), timeout=timeout)
     except AssertionError:
         now = s.window(window.hwnd) or window
         screen = Screen()
@@ -150,26 +152,44 @@ def shows_background_and_faces(s: Session) -> None:
     s.wait_exit(process, "the launcher, after Escape,")
 
 
-HOVER_TRIES = 5
+# How long the pointer rests before it moves again while a button has not taken its hover face.
+HOVER_NUDGE_S = 3.0
 
 
 def hover(s: Session, window, button: str, faces: dict[str, str] | None = None) -> None:
     """Puts the pointer on a button and waits until it shows its hover face (and the other buttons the
-    faces given). A pointer move that reaches the window before it takes input is lost, so the pointer
-    moves again, a pixel further, while the face has not come; a second move on a hovered button
-    changes nothing."""
-    for attempt in range(HOVER_TRIES):
-        now = s.window(window.hwnd)
-        if now is None:
-            raise AssertionError(f"the launcher window {window.hwnd:#x} is gone")
-        x, y = face_origin(now, button)
-        pointer("mousemove", str(x + 80 + attempt % 2), str(y + 20))
+    faces given). A pointer move that reaches the window before it takes input is lost, so while the
+    face has not come the pointer moves again every few seconds, a pixel aside (a move on a hovered
+    button changes nothing). Only the condition's deadline ends the wait: not a count of short tries,
+    each of which could end after a single look under load, and not a look that failed (a probe or a
+    screen capture that did not answer), which is tried again and reported if the face never comes."""
+    wanted = {button: "hover", **(faces or {})}
+    deadline = time.monotonic() + WINDOW_TIMEOUT_S
+    moves = 0
+    next_move = time.monotonic()
+    failed_look = ""
+    while True:
+        if time.monotonic() >= next_move:
+            now = s.window(window.hwnd)
+            if now is None:
+                raise AssertionError(f"the launcher window {window.hwnd:#x} is gone")
+            x, y = face_origin(now, button)
+            pointer("mousemove", str(x + 80 + moves % 2), str(y + 20))
+            moves += 1
+            next_move = time.monotonic() + HOVER_NUDGE_S
         try:
-            wait_for_faces(s, window, {button: "hover", **(faces or {})}, timeout=3)
-            return
-        except AssertionError as failure:
-            if attempt == HOVER_TRIES - 1:
-                raise AssertionError(f"{failure}; launcher windows: {s.windows(prop='Setup')}") from None
+            if faces_shown(s, window, wanted):
+                return
+        except (AssertionError, subprocess.SubprocessError) as failure:
+            failed_look = f"; a look failed: {failure}"
+        if time.monotonic() > deadline:
+            break
+        time.sleep(POLL_INTERVAL_S)
+    try:
+        wait_for_faces(s, window, wanted, timeout=0)
+    except AssertionError as failure:
+        raise AssertionError(f"{failure}; the pointer moved {moves} times{failed_look}; launcher windows: "
+                             f"{s.windows(prop='Setup')}") from None
 
 
 def open_context_menu(s: Session, window) -> None:

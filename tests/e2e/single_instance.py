@@ -109,6 +109,39 @@ def minimised_first_copy_comes_back(s: Session) -> None:
     s.wait_exit(first, "the first copy, after Escape,")
 
 
+CHOOSER_TITLE = "Kies een optie"
+
+
+def second_copy_brings_the_open_chooser_forward(s: Session) -> None:
+    """With the chooser open over the first launcher and another program in front, a second start
+    brings the chooser forward: the window that takes the input, not its disabled owner."""
+    cd = s.make_cd({"Setup.exe": setup_exe(), "Other.exe": setup_exe()})
+    first = s.start(cd, "Setup.exe")
+    window = wait_for_launcher(s)
+    wait_for_focus(s, window)
+    s.key("shift+F10")
+    s.key("i")
+    chooser = s.wait_until("the chooser", lambda: next(
+        (w for w in s.windows(title=CHOOSER_TITLE) if w.visible and w.pid == window.pid), None))
+    wait_for_focus(s, chooser, "the chooser")
+    s.start(cd, "Other.exe")
+    other = wait_for_launcher(s, "Other.exe")
+    wait_for_focus(s, other, "the other program")
+    second = s.start(cd, "Setup.exe")
+    s.wait_exit(second, "the second copy", timeout=SECOND_COPY_TIMEOUT_S)
+    try:
+        wait_for_focus(s, chooser, "the chooser, after the second start,")
+    except AssertionError as failure:
+        front = [w for w in s.windows() if w.foreground]
+        raise AssertionError(f"{failure}; in front: {front}") from None
+    s.screenshot("")
+    # Which window the keyboard goes to is the window manager's choice: the chooser is closed directly,
+    # which ends the first launcher too.
+    s.close_window(other.hwnd)
+    s.close_window(chooser.hwnd)
+    s.wait_exit(first, "the first copy, after its chooser was closed,")
+
+
 def copies_under_other_names_run_side_by_side(s: Session) -> None:
     cd = s.make_cd({"Setup.exe": setup_exe(), "Setup2.exe": setup_exe()})
     first = s.start(cd, "Setup.exe")
@@ -141,6 +174,7 @@ CASES = {
     "closes_on_enter": partial(closes_on_key, "Return"),
     "second_copy_ends_at_once": second_copy_ends_at_once,
     "minimised_first_copy_comes_back": minimised_first_copy_comes_back,
+    "second_copy_brings_the_open_chooser_forward": second_copy_brings_the_open_chooser_forward,
     "copies_under_other_names_run_side_by_side": copies_under_other_names_run_side_by_side,
     "starts_again_after_the_first_ended": starts_again_after_the_first_ended,
 }

@@ -356,6 +356,20 @@ TEST(BmpRead, TruncatedAtEveryHeaderBoundaryIsRefused) {
     }
 }
 
+TEST(BmpRead, ShortFileWithoutTheSignatureIsNoBitmapRatherThanTruncated) {
+    // Once two bytes are there, a file that does not start with "BM" is no bitmap, however short.
+    Bytes other = MakeBmpFile(Picture{5, 3, 8});
+    other[0] = 'G';
+    other[1] = 'I';
+    for (size_t cut : {size_t(0), size_t(1), size_t(2), size_t(6), size_t(13), size_t(14), size_t(53)}) {
+        SCOPED_TRACE("file cut to " + std::to_string(cut) + " bytes");
+        ReadResult r;
+        ReadFrom(Bytes(other.begin(), other.begin() + cut), r);
+        EXPECT_EQ(r.status, cut < 2 ? Status::Truncated : Status::NotBmp);
+        EXPECT_EQ(r.blocks.header, nullptr);
+    }
+}
+
 TEST(BmpRead, HeaderBlockTakesTheInfoHeaderAndTheNext1024Bytes) {
     struct Case {
         const char* name;

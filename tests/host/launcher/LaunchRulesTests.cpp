@@ -110,6 +110,8 @@ bool ExistsOnTestMachine(const CString& path) {
         "C:\\Zelto\\uninst",
         "C:\\Zelto\\UNINST.EXE",
         "\\\\server\\share\\uninst.exe",
+        "\\\\\\server\\share\\uninst.exe",
+        "\\\\/server\\share\\uninst.exe",
     };
     for (const char* file : kFiles)
         if (path == file)
@@ -150,6 +152,8 @@ const UninstallCase kUninstallCases[] = {
     {"quote never closed", "\"C:\\Program Files\\Zelto\\uninst.exe /x", ""},
     {"empty quotes", "\"\" C:\\Program Files\\Zelto\\uninst.exe", ""},
     {"network path", "\\\\server\\share\\uninst.exe /q", "\\\\server\\share\\uninst.exe"},
+    {"three backslashes are no network path", "\\\\\\server\\share\\uninst.exe /q", ""},
+    {"a slash after two backslashes is no network path", "\\\\/server\\share\\uninst.exe /q", ""},
     {"empty command", "", ""},
     {"blanks only", "   ", ""},
 };

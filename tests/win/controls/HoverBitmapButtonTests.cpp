@@ -17,8 +17,12 @@ const int kFaceHeight = 20;
 std::vector<std::string> g_sounds;
 std::vector<std::string> g_actions;
 std::function<std::string()> g_describeState;
+std::vector<std::string> g_soundMoments; // the capture and faces as each sound was asked for
 
 BOOL RecordSound(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound) {
+    // A synchronous sound holds the thread: the face must be up before it starts.
+    if (g_describeState)
+        g_soundMoments.push_back(g_describeState());
     // The flags that reach the system: a file name, played synchronously (no SND_ASYNC), so the
     // button's reaction waits for the sound as the launcher's timing expects.
     g_sounds.push_back(pszSound + std::string(hmod ? " module" : "") +
@@ -67,6 +71,7 @@ public:
         m_buttons[2].SetSiblings(&m_buttons[1], &m_buttons[0]);
 
         g_sounds.clear();
+        g_soundMoments.clear();
         g_actions.clear();
         g_describeState = [this] { return "capture=" + CaptureName() + " faces=" + Faces(); };
         m_previousPlayer = SetSoundPlayer(&RecordSound);
@@ -136,6 +141,18 @@ public:
             faces += c;
         }
         return faces;
+    }
+
+    // Whether, in a state described as "capture=NAME faces=XYZ", the button holding the capture shows
+    // its hover face.
+    static bool EnteredButtonShowsItsHoverFace(const std::string& state) {
+        const size_t blank = state.find(' ');
+        const std::string holder = state.substr(8, blank - 8);
+        const std::string faces = state.substr(blank + 7);
+        for (int i = 0; i < 3; ++i)
+            if (holder == kNames[i])
+                return faces.size() == 3 && faces[size_t(i)] == 'H';
+        return false;
     }
 
     std::string Flags(BOOL (CHoverBitmapButton::*get)() const) const {
@@ -220,6 +237,8 @@ TEST(HoverButton, MessageSequencesFollowTheStateTable) {
         EXPECT_EQ(g_sounds.size(), c.sounds);
         for (const std::string& sound : g_sounds)
             EXPECT_EQ(sound, "focus.wav");
+        for (const std::string& moment : g_soundMoments)
+            EXPECT_TRUE(g.EnteredButtonShowsItsHoverFace(moment)) << "sound asked for at " << moment;
         EXPECT_EQ(g_actions, c.actions);
         MSG msg;
         EXPECT_FALSE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "nothing quits";

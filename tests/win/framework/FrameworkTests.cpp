@@ -150,8 +150,9 @@ public:
     WNDPROC procDuringPreSubclass = nullptr;
     int moves = 0;
     void OnMouseMove(UINT, CPoint) {
-        ++moves;
-        Default();
+        // Bounded, so that a window whose previous procedure is our own shows as a count, not a crash.
+        if (++moves < 4)
+            Default();
     }
 
 protected:
@@ -164,6 +165,13 @@ protected:
 BEGIN_MESSAGE_MAP(CSubclassedStatic, CStatic)
 ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
+
+std::string TextAfterSetting(HWND h, const char* text) {
+    ::SendMessageA(h, WM_SETTEXT, 0, LPARAM(text));
+    char buffer[32] = "";
+    ::GetWindowTextA(h, buffer, sizeof buffer);
+    return buffer;
+}
 
 TEST(Subclassing, HooksOnceKeepsOldProcedureAndLetsGoOnDestroy) {
     HWND parent =
@@ -183,14 +191,35 @@ TEST(Subclassing, HooksOnceKeepsOldProcedureAndLetsGoOnDestroy) {
     ::SendMessageA(h, WM_MOUSEMOVE, 0, 0);
     EXPECT_EQ(st.moves, 1);
     // Messages without an entry still reach the static control's own procedure.
-    ::SendMessageA(h, WM_SETTEXT, 0, LPARAM("changed"));
-    char buffer[32] = "";
-    ::GetWindowTextA(h, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "changed");
+    EXPECT_EQ(TextAfterSetting(h, "changed"), "changed");
 
     ::DestroyWindow(parent);
     EXPECT_EQ(st.m_hWnd, nullptr);
     EXPECT_EQ(CWnd::FromHandlePermanent(h), nullptr);
+}
+
+TEST(Subclassing, AWindowLetGoWithoutUnsubclassingCanBeTakenByAnotherObject) {
+    HWND parent =
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND h = ::CreateWindowExA(0, "STATIC", "text", WS_CHILD | SS_NOTIFY, 0, 0, 40, 20, parent, nullptr,
+                               nullptr, nullptr);
+    CSubclassedStatic first;
+    ASSERT_TRUE(first.SubclassWindow(h));
+    first.Detach(); // our procedure stays on the window
+    CSubclassedStatic second;
+    ASSERT_TRUE(second.SubclassWindow(h));
+    // The procedure it replaced is our own: taking it as the previous one would call itself.
+    ::SendMessageA(h, WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(second.moves, 1);
+    EXPECT_EQ(first.moves, 0);
+    if (second.moves != 1) {
+        // Any message without an entry would recurse without end: take the window away from both.
+        ::SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&::DefWindowProcA));
+        second.Detach();
+    }
+    EXPECT_EQ(TextAfterSetting(h, "changed"), "changed");
+    ::DestroyWindow(parent);
+    EXPECT_EQ(second.m_hWnd, nullptr);
 }
 
 // A dialog whose initialisation runs a test's script, so the test can act inside the modal loop.

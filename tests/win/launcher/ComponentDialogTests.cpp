@@ -136,6 +136,57 @@ TEST(ComponentChooser, PaintsItsFaceAndButtons) {
     EXPECT_NE(button, CLR_INVALID);
 }
 
+// Each button draws its own icon, the two hidden ones included (a screen may show them): drawing the
+// expected icon again over a button's picture changes nothing, while another button's icon would.
+TEST(ComponentChooser, EachButtonDrawsItsOwnIcon) {
+    test::DrainQueue();
+    struct Case {
+        int id;
+        int icon;
+        int otherIcon; // a neighbour's, which must be told apart
+    };
+    const Case cases[] = {
+        {IDC_COMP_DESKTOP, IDI_DESKTOP, IDI_ACROBAT},  {IDC_COMP_ACROBAT, IDI_ACROBAT, IDI_DESKTOP},
+        {IDC_COMP_EXIT, IDI_EXIT, IDI_COMPANIONLINK},  {IDC_COMP_COMPANIONLINK, IDI_COMPANIONLINK, IDI_EXIT},
+        {IDC_COMP_CONVERT, IDI_CONVERT, IDI_OSUPDATE}, {IDC_COMP_OSUPDATE, IDI_OSUPDATE, IDI_CONVERT},
+    };
+    const int kIconSize = 32;
+    TestChooser dlg([&](TestChooser& d) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            HWND button = ::GetDlgItem(d.m_hWnd, c.id);
+            CRect rc;
+            ::GetClientRect(button, &rc);
+            test::Canvas drawn(rc.Width(), rc.Height(), RGB(1, 2, 3));
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_BUTTON;
+            dis.CtlID = UINT(c.id);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.hwndItem = button;
+            dis.hDC = drawn.dc();
+            dis.rcItem = rc;
+            ::SendMessageA(d.m_hWnd, WM_DRAWITEM, WPARAM(c.id), LPARAM(&dis));
+            // The icon stands 3 pixels from the left, centred vertically, beside the caption.
+            const int x = 3, y = (rc.Height() - kIconSize) / 2;
+            for (int icon : {c.icon, c.otherIcon}) {
+                HICON hIcon = static_cast<HICON>(::LoadImageA(
+                    ::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(icon), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+                ASSERT_NE(hIcon, nullptr) << icon;
+                test::Canvas overdrawn(rc.Width(), rc.Height(), RGB(0, 0, 0));
+                ::BitBlt(overdrawn.dc(), 0, 0, rc.Width(), rc.Height(), drawn.dc(), 0, 0, SRCCOPY);
+                ::DrawIconEx(overdrawn.dc(), x, y, hIcon, 0, 0, 0, nullptr, DI_NORMAL);
+                ::DestroyIcon(hIcon);
+                if (icon == c.icon)
+                    EXPECT_EQ(overdrawn.Diff(drawn), "") << "the button shows another icon than " << icon;
+                else
+                    EXPECT_NE(overdrawn.Diff(drawn), "") << "icon " << icon << " cannot be told apart";
+            }
+        }
+        d.PostEnd();
+    });
+    EXPECT_EQ(dlg.DoModal(), kEndedByTest);
+}
+
 TEST(ComponentChooser, EachButtonStartsItsProgram) {
     struct Case {
         int id;

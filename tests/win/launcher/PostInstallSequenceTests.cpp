@@ -658,6 +658,7 @@ TEST(Sequence, ModeOneRunsEveryStepOnItsOwnTimers) {
     test::ProgramRecorder programs; // the uninstaller is recorded and cannot start: the chain goes on
     PromptAnswerer answerer(IDOK);
     TimerAndSleepRecorder timers;
+    std::vector<UINT_PTR> stillArmed;
     RunChooser([&](SequenceChooser& d) {
         d.StartPostInstallSequence(seqMigrateAndUpdate);
         // The modal loop runs the steps as their timers fire, until the prompt has been answered.
@@ -669,7 +670,12 @@ TEST(Sequence, ModeOneRunsEveryStepOnItsOwnTimers) {
             else
                 ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         }
+        // Each step fires once: it ends its own timer, or it would come back at that timer's interval.
+        for (UINT_PTR id : {timerInstaller, timerConverter, timerUninstaller, timerOsUpdate})
+            if (d.TakeTimer(id))
+                stillArmed.push_back(id);
     });
+    EXPECT_EQ(stillArmed, std::vector<UINT_PTR>{});
     EXPECT_EQ(programs.calls, (std::vector<std::string>{Shell("DataMover.exe"),
                                                         std::string("process ") + kUninstaller + " \"" +
                                                             kUninstaller + "\" /x",
