@@ -1022,3 +1022,71 @@ TEST(UninstallerElevation, StartedThroughConsentAndWaitedForRefusedCountsAsNotRu
 }
 
 } // namespace
+
+namespace {
+
+const char kUninstallerWindow[] = "Zelto Desktop verwijderen";
+constexpr DWORD kHangLimitMs = 20000;
+
+// Ends, after kHangLimitMs, the process that still shows a window titled kUninstallerWindow, so that
+// a test that would hang for ever fails instead; says whether it had to.
+class Watchdog {
+public:
+    Watchdog() : m_hStop(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        m_hThread = ::CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+    }
+    ~Watchdog() { Stop(); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    bool Stop() {
+        if (m_hThread) {
+            ::SetEvent(m_hStop);
+            ::WaitForSingleObject(m_hThread, INFINITE);
+            ::CloseHandle(m_hThread);
+            ::CloseHandle(m_hStop);
+            m_hThread = nullptr;
+        }
+        return m_bFired != 0;
+    }
+
+private:
+    static DWORD WINAPI Run(LPVOID p) {
+        auto* self = static_cast<Watchdog*>(p);
+        if (::WaitForSingleObject(self->m_hStop, kHangLimitMs) != WAIT_TIMEOUT)
+            return 0;
+        HWND hwnd = ::FindWindowA(nullptr, kUninstallerWindow);
+        DWORD pid = 0;
+        if (hwnd && ::GetWindowThreadProcessId(hwnd, &pid)) {
+            HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+            if (process) {
+                ::TerminateProcess(process, 1);
+                ::CloseHandle(process);
+            }
+            ::InterlockedExchange(&self->m_bFired, 1);
+        }
+        return 0;
+    }
+    HANDLE m_hStop;
+    HANDLE m_hThread = nullptr;
+    volatile LONG m_bFired = 0;
+};
+
+// The stand-in uninstaller announces a setting change to every window before it goes, with a plain
+// SendMessage: it can end only once the chooser, waiting for it, has answered.
+TEST(UninstallerWait, AnUninstallerThatBroadcastsBeforeItGoesEnds) {
+    SuiteMachine machine;
+    WriteValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString",
+               Sz(std::string("\"") + kUninstaller + "\" --broadcast \"" + kUninstallerWindow + "\" 500"));
+    test::ProgramRecorder programs;
+    programs.startProcesses = true;
+    Watchdog watchdog;
+    RunChooser([&](SequenceChooser& d) {
+        d.Fire(timerConverter);
+        d.TakeTimer(timerUninstaller);
+    });
+    EXPECT_FALSE(watchdog.Stop()) << "the uninstaller's broadcast was never answered";
+    EXPECT_EQ(machine.Started(), std::vector<std::string>{"uninst.exe"});
+}
+
+} // namespace
