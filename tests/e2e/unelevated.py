@@ -19,7 +19,7 @@ import time
 from pathlib import Path
 
 from harness import Session, run_cases, windows_path
-from launcher import pointer
+from launcher import Screen, pointer
 from sequence import TIMER_INSTALLER, WM_TIMER, wait_prompt
 from workflow import (DEMO_FILES, associate_txt_with_notepad, click_chooser_button, click_face, marker,
                       start_from_demo_cd, started_programs, wait_chooser, wait_started, wait_viewer)
@@ -49,6 +49,17 @@ def assert_started_once_from(s: Session, cd: Path, program: str) -> None:
     starts = [entry for entry in started_programs(s) if entry[0] == program]
     if len(starts) != 1:
         raise AssertionError(f"{program} started {len(starts)} times: {started_programs(s)}")
+
+
+def shows_text(window) -> bool:
+    """Whether the window, on top, shows dark text in its document area (below caption and menu)."""
+    if window is None or not window.foreground:
+        return False
+    left, top, right, bottom = window.rect
+    screen = Screen()
+    dark = sum(1 for x in range(left + 10, right - 30, 3) for y in range(top + 60, bottom - 30, 3)
+               if sum(screen.rgb(x, y)) < 240)
+    return dark > 50
 
 
 def marker_refused_still_starts_the_suite_once(s: Session) -> None:
@@ -103,6 +114,16 @@ def started_from_c_root_uses_the_disc(s: Session) -> None:
     pointer("mousemove", "0", "0")
     cd = s.make_cd({"Setup.exe": Path(os.environ["SETUP_EXE"]), **{name: demo_cd / name for name in DEMO_FILES}})
     drive_c = Path(os.environ["WINEPREFIX"]) / "drive_c"
+    # An empty readme.txt where the working folder is: opened in place of the disc's, it shows no text.
+    decoy = drive_c / "readme.txt"
+    decoy.write_bytes(b"")
+    try:
+        from_c_root(s, cd, drive_c)
+    finally:
+        decoy.unlink()
+
+
+def from_c_root(s: Session, cd: Path, drive_c: Path) -> None:
     process = s.start(cd, "Setup.exe", env={"STANDIN_CLOSE_AFTER_MS": "6000"}, cwd=drive_c)
     window = s.wait_until("the launcher window", lambda: next(
         (w for w in s.windows(prop="Setup") if w.visible and w.size == (440, 440)), None))
@@ -111,6 +132,8 @@ def started_from_c_root_uses_the_disc(s: Session) -> None:
 
     click_face(s, window, "readme")
     shown = wait_viewer(s)
+    # The viewer shows the disc's text, not an empty document (a "readme.txt" looked for on C:).
+    s.wait_until("the readme's text in the viewer", lambda: shows_text(s.window(shown.hwnd)), timeout=10)
     s.screenshot("viewer")
     s.close_window(shown.hwnd)
 
