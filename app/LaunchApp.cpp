@@ -1,6 +1,8 @@
 #include "app/LaunchApp.h"
 #include "app/SingleInstance.h"
+#include "launcher/ComponentDialog.h"
 #include "launcher/LaunchDialog.h"
+#include "launcher/LaunchRules.h"
 #include <clocale>
 
 BEGIN_MESSAGE_MAP(CLaunchApp, CWinApp)
@@ -8,7 +10,25 @@ END_MESSAGE_MAP()
 
 CLaunchApp theApp;
 
+namespace {
+// The disc's files are found by bare name in the current folder, so the program's own folder is made
+// current however it was started (a shortcut, a command prompt on C:).
+void MakeOwnFolderCurrent() {
+    const CString self = AfxGetModulePath();
+    const int nSlash = self.ReverseFind('\\');
+    // The backslash stays: "D:" alone would mean the current folder of drive D, not its root.
+    if (nSlash >= 0)
+        ::SetCurrentDirectoryA(self.Left(nSlash + 1));
+}
+} // namespace
+
 BOOL CLaunchApp::InitInstance() {
+    MakeOwnFolderCurrent();
+    // The elevated copy that the chooser starts: no window, no hand-over to the copy that started it.
+    if (IsElevatedInstallRequest(m_lpCmdLine)) {
+        m_nExitCode = RunElevatedInstall();
+        return FALSE;
+    }
     if (IsAnotherInstanceRunning(m_pszExeName)) {
         ActivateRunningInstance(m_pszExeName);
         return FALSE;
@@ -20,4 +40,8 @@ BOOL CLaunchApp::InitInstance() {
     m_pMainWnd = &dlg;
     dlg.DoModal();
     return FALSE;
+}
+
+int CLaunchApp::ExitInstance() {
+    return m_nExitCode;
 }

@@ -8,6 +8,11 @@ public:
     // Hands over to a copy that is running already, or runs the launcher window modally; the process
     // ends either way, so this always returns FALSE.
     BOOL InitInstance() override;
+    // The process's exit code: 0, or what the elevated copy reports.
+    int ExitInstance() override;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    int m_nExitCode = 0;
 };

@@ -4,19 +4,6 @@
 namespace {
 CWinApp* g_pApp = nullptr;
 
-// The full path of the running executable, however long.
-CString ModulePath() {
-    CString path;
-    for (int nSize = MAX_PATH;; nSize *= 2) {
-        const DWORD n = ::GetModuleFileNameA(nullptr, path.GetBuffer(nSize), DWORD(nSize));
-        // A path that fills the buffer may have been cut; at the longest path Windows knows, it stays so.
-        if (n < DWORD(nSize) || nSize >= 32768) {
-            path.ReleaseBuffer(n < DWORD(nSize) ? int(n) : nSize);
-            return path;
-        }
-    }
-}
-
 // A program started from a disc or a download folder must never load a DLL planted beside it or in
 // the current folder: DLLs loaded at run time come from the system folder only.
 void RestrictDllSearch() {
@@ -30,6 +17,18 @@ void RestrictDllSearch() {
     ::SetDllDirectoryA("");
 }
 } // namespace
+
+CString AfxGetModulePath() {
+    CString path;
+    for (int nSize = MAX_PATH;; nSize *= 2) {
+        const DWORD n = ::GetModuleFileNameA(nullptr, path.GetBuffer(nSize), DWORD(nSize));
+        // A path that fills the buffer may have been cut; at the longest path Windows knows, it stays so.
+        if (n < DWORD(nSize) || nSize >= 32768) {
+            path.ReleaseBuffer(n < DWORD(nSize) ? int(n) : nSize);
+            return path;
+        }
+    }
+}
 
 BOOL CWinThread::InitInstance() {
     return FALSE;
@@ -75,14 +74,15 @@ CWinApp* AfxGetApp() {
 
 void AfxEnableControlContainer() {}
 
-int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
+int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int) {
     RestrictDllSearch();
     fw::SetInstanceHandle(hInstance);
     CWinApp* pApp = AfxGetApp();
     if (!pApp)
         return -1;
     pApp->m_hInstance = hInstance;
-    pApp->m_strExeName = fw::InstanceNameFromPath(ModulePath());
+    pApp->m_lpCmdLine = lpCmdLine ? lpCmdLine : "";
+    pApp->m_strExeName = fw::InstanceNameFromPath(AfxGetModulePath());
     pApp->m_pszExeName = pApp->m_strExeName;
     if (!pApp->m_pszAppName) {
         pApp->m_strAppName = pApp->m_strExeName;

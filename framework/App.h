@@ -27,6 +27,7 @@ public:
     LPCSTR m_pszAppName = nullptr; // the title of the application's message boxes
     LPCSTR m_pszExeName = nullptr; // the executable's file name without folder and extension
     HINSTANCE m_hInstance = nullptr;
+    LPCSTR m_lpCmdLine = ""; // the arguments: the command line after the program's own name
 
     DECLARE_MESSAGE_MAP()
 
@@ -37,6 +38,8 @@ private:
 };
 
 CWinApp* AfxGetApp();
+// The full path of the running executable, however long.
+CString AfxGetModulePath();
 // Dialogs here never host ActiveX controls, so there is no container support to switch on.
 void AfxEnableControlContainer();
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

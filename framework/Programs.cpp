@@ -1,5 +1,4 @@
 #include "framework/Programs.h"
-#include <shellapi.h>
 
 namespace {
 BOOL WINAPI RealRestartWindows(UINT uFlags, DWORD dwReason) {
@@ -17,7 +16,8 @@ BOOL WINAPI RealRestartWindows(UINT uFlags, DWORD dwReason) {
     return bEnabled && ::ExitWindowsEx(uFlags, dwReason);
 }
 
-const CProgramCalls kRealCalls = {&::ShellExecuteA, &::WinExec, &::CreateProcessA, &RealRestartWindows};
+const CProgramCalls kRealCalls = {&::ShellExecuteA, &::WinExec, &::CreateProcessA, &RealRestartWindows,
+                                  &::ShellExecuteExA};
 CProgramCalls g_calls = kRealCalls;
 } // namespace
 
@@ -36,6 +36,8 @@ CProgramCalls AfxSetProgramCalls(const CProgramCalls& calls) {
     g_calls.pfnCreateProcess = calls.pfnCreateProcess ? calls.pfnCreateProcess : kRealCalls.pfnCreateProcess;
     g_calls.pfnRestartWindows =
         calls.pfnRestartWindows ? calls.pfnRestartWindows : kRealCalls.pfnRestartWindows;
+    g_calls.pfnShellExecuteEx =
+        calls.pfnShellExecuteEx ? calls.pfnShellExecuteEx : kRealCalls.pfnShellExecuteEx;
     return previous;
 }
 
@@ -60,4 +62,56 @@ BOOL AfxCreateProcess(LPCSTR lpApplicationName, LPSTR lpCommandLine,
 
 BOOL AfxRestartWindows(UINT uFlags, DWORD dwReason) {
     return g_calls.pfnRestartWindows(uFlags, dwReason);
+}
+
+BOOL AfxShellExecuteEx(SHELLEXECUTEINFOA* pInfo) {
+    return g_calls.pfnShellExecuteEx(pInfo);
+}
+
+BOOL AfxStartElevated(HWND hwnd, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory, INT nShowCmd,
+                      HANDLE* phProcess) {
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    // NOASYNC: the start is complete when the call returns, whatever the caller does next.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    info.hwnd = hwnd;
+    info.lpVerb = "runas";
+    info.lpFile = lpFile;
+    info.lpParameters = lpParameters;
+    info.lpDirectory = lpDirectory;
+    info.nShow = nShowCmd;
+    const BOOL bStarted = AfxShellExecuteEx(&info);
+    *phProcess = bStarted ? info.hProcess : nullptr;
+    return bStarted;
+}
+
+DWORD AfxWaitAnsweringSentMessages(HANDLE hObject, DWORD nTimeoutMs) {
+    const DWORD nHandles = hObject ? 1 : 0;
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        DWORD nRemaining = INFINITE;
+        if (nTimeoutMs != INFINITE) {
+            const DWORD elapsed = ::GetTickCount() - start;
+            nRemaining = elapsed >= nTimeoutMs ? 0 : nTimeoutMs - elapsed;
+        }
+        const DWORD result = ::MsgWaitForMultipleObjects(nHandles, hObject ? &hObject : nullptr, FALSE,
+                                                         nRemaining, QS_SENDMESSAGE);
+        if (result != WAIT_OBJECT_0 + nHandles)
+            return result;
+        // Delivers the sent messages (PeekMessage does so before it looks at the queue) and takes
+        // nothing from the queue: no posted message and no input is removed.
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+CString AfxGetSystemFolder() {
+    char folder[MAX_PATH];
+    const UINT n = ::GetSystemDirectoryA(folder, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? CString(folder, int(n)) : CString();
+}
+
+bool AfxIsExistingFile(const CString& path) {
+    const DWORD attributes = ::GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

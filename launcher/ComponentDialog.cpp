@@ -1,17 +1,47 @@
 #include "launcher/ComponentDialog.h"
+#include "launcher/LaunchRules.h"
 #include "res/resource.h"
 
 namespace {
 // Left behind for the suite's installer, which reads its presence: created empty before it starts.
 const char kMarkerFile[] = "C:\\Zelto.dat";
+const char kInstallerFile[] = "Marlo.exe";
 constexpr BYTE kIconSize = 32;
+// The elevated copy only makes a file and starts a program; one that takes longer than this is
+// taken to have started the installer, so that it never starts twice.
+constexpr DWORD kElevatedCopyTimeoutMs = 30000;
+// The elevated copy's exit code when the installer could not be started there.
+constexpr DWORD kExitInstallerNotStarted = 2;
 
-// Creates the marker empty, or truncates it to zero bytes. A marker that cannot be made (no drive C:,
-// a read-only medium, no rights, a folder of that name) must not keep the installer from starting.
-void CreateEmptyMarker() {
+// Creates the marker empty, or truncates it to zero bytes; returns the system's error code, zero when
+// it was made. A marker that cannot be made (no drive C:, a read-only medium, no rights, a folder of
+// that name) must not keep the installer from starting.
+DWORD CreateEmptyMarker() {
     CFile marker;
-    if (marker.Open(kMarkerFile, CFile::modeCreate))
-        marker.Abort(); // nothing was written, so there is nothing a close could lose
+    CFileException error;
+    if (!marker.Open(kMarkerFile, CFile::modeCreate, &error))
+        return error.m_lOsError ? DWORD(error.m_lOsError) : DWORD(ERROR_GEN_FAILURE);
+    marker.Abort(); // nothing was written, so there is nothing a close could lose
+    return ERROR_SUCCESS;
+}
+
+// Starts this program again, elevated, to make the marker and start the installer (Windows asks the
+// user's consent first). FALSE when that copy could not be had (consent refused, elevation
+// impossible) or reported that it could not start the installer: the caller starts it then.
+BOOL InstallThroughElevatedCopy(HWND hwnd) {
+    const CString self = AfxGetModulePath();
+    const CString folder = self.Left(self.ReverseFind('\\') + 1);
+    HANDLE hProcess = nullptr;
+    if (!AfxStartElevated(hwnd, self, kElevatedInstallArgument, folder, SW_SHOWNORMAL, &hProcess))
+        return FALSE;
+    if (!hProcess)
+        return TRUE;
+    DWORD nExitCode = 0;
+    const bool bNotStarted =
+        AfxWaitAnsweringSentMessages(hProcess, kElevatedCopyTimeoutMs) == WAIT_OBJECT_0 &&
+        ::GetExitCodeProcess(hProcess, &nExitCode) && nExitCode == kExitInstallerNotStarted;
+    ::CloseHandle(hProcess);
+    return !bNotStarted;
 }
 } // namespace
 
@@ -52,8 +82,11 @@ BOOL CComponentDialog::OnInitDialog() {
 }
 
 void CComponentDialog::OnInstallDesktop() {
-    CreateEmptyMarker();
-    StartCdProgram("Marlo.exe");
+    // Only an administrator's elevated program may create files in the root of C:. Without that right
+    // an elevated copy makes the marker and starts the installer, which then runs elevated as well and
+    // asks no second time. Refused or impossible, the installer starts here, without the marker.
+    if (CreateEmptyMarker() != ERROR_ACCESS_DENIED || !InstallThroughElevatedCopy(m_hWnd))
+        StartCdProgram(kInstallerFile);
     // Queued, so the installer has been started before the chooser begins to close.
     PostMessage(WM_CLOSE);
 }
@@ -78,8 +111,14 @@ void CComponentDialog::OnUpdateOs() {
     StartCdProgram("RomFlash.exe");
 }
 
-void StartCdProgram(LPCSTR pszFile) {
-    AfxShellExecute(nullptr, "open", pszFile, nullptr, nullptr, SW_SHOW);
+BOOL StartCdProgram(LPCSTR pszFile) {
+    // Greater than 32: the program was started.
+    return INT_PTR(AfxShellExecute(nullptr, "open", pszFile, nullptr, nullptr, SW_SHOW)) > 32;
+}
+
+int RunElevatedInstall() {
+    CreateEmptyMarker();
+    return StartCdProgram(kInstallerFile) ? 0 : int(kExitInstallerNotStarted);
 }
 
 void ShowComponentChooser() {

@@ -63,8 +63,13 @@ protected:
 };
 
 // Starts a program of the CD by its bare name through the shell; nothing waits for it and no failure
-// is shown.
-void StartCdProgram(LPCSTR pszFile);
+// is shown. TRUE when the shell started it.
+BOOL StartCdProgram(LPCSTR pszFile);
+
+// The whole work of the elevated copy that the chooser starts when it may not make the marker: makes
+// the marker, starts the suite's installer from the current folder (the disc's root) and returns the
+// process's exit code, 0 when the installer was started. Shows nothing; starts nothing else.
+int RunElevatedInstall();
 
 // Runs the chooser modally (the launcher, the application's main window, owns it and is disabled
 // meanwhile), then closes the launcher, which ends the program.

@@ -89,26 +89,42 @@ CString MakeOldFolderPath(const CString& path) {
     return path.Left(nameStart) + kOldFolderPrefix + path.Mid(nameStart);
 }
 
-CString UninstallProgramPath(const CString& command, const CString& systemFolder, FileExistsTest fileExists) {
+CString UninstallProgramPath(const CString& command, const CString& systemFolder, FileExistsTest fileExists,
+                             CString* pArguments) {
+    if (pArguments)
+        pArguments->Empty();
     int start = 0;
     while (start < command.GetLength() && IsBlank(command[start]))
         ++start;
     const CString rest = command.Mid(start);
+    CString path;
+    int end = 0; // where the program's token ends in rest
     if (!rest.IsEmpty() && rest[0] == '"') {
         const int close = rest.Find('"', 1);
         if (close < 0)
             return CString();
-        return ResolveProgram(rest.Mid(1, close - 1), systemFolder, fileExists);
+        path = ResolveProgram(rest.Mid(1, close - 1), systemFolder, fileExists);
+        end = close + 1;
+    } else {
+        for (; end <= rest.GetLength() && path.IsEmpty(); ++end) {
+            if (end < rest.GetLength() && !IsBlank(rest[end]))
+                continue;
+            const CString prefix = rest.Left(end);
+            if (EndsWithExe(prefix))
+                path = ResolveProgram(prefix, systemFolder, fileExists);
+        }
+        --end; // the loop stepped past the blank (or the end) where the program ended
     }
-    for (int end = 0; end <= rest.GetLength(); ++end) {
-        if (end < rest.GetLength() && !IsBlank(rest[end]))
-            continue;
-        const CString prefix = rest.Left(end);
-        if (!EndsWithExe(prefix))
-            continue;
-        CString path = ResolveProgram(prefix, systemFolder, fileExists);
-        if (!path.IsEmpty())
-            return path;
-    }
-    return CString();
+    if (path.IsEmpty() || !pArguments)
+        return path;
+    while (end < rest.GetLength() && IsBlank(rest[end]))
+        ++end;
+    *pArguments = rest.Mid(end);
+    return path;
+}
+
+const char kElevatedInstallArgument[] = "/elevated-marker-and-installer";
+
+bool IsElevatedInstallRequest(const char* pszCommandLine) {
+    return pszCommandLine && std::strcmp(pszCommandLine, kElevatedInstallArgument) == 0;
 }

@@ -29,5 +29,13 @@ using FileExistsTest = bool (*)(const CString& path);
 //   and names an existing file;
 // - a bare file name (no folder in it) is looked up in systemFolder only; any other path must be
 //   absolute ("X:\..." or "\\server\..."): a relative one would resolve against the disc.
-// Leading blanks are skipped. The program must name an existing file in every case.
-CString UninstallProgramPath(const CString& command, const CString& systemFolder, FileExistsTest fileExists);
+// Leading blanks are skipped. The program must name an existing file in every case. The viewer that
+// the ".txt" association names is taken by the same rule. pArguments, when given, receives what
+// follows the program in the command, without the blanks in between ("" when no program qualifies).
+CString UninstallProgramPath(const CString& command, const CString& systemFolder, FileExistsTest fileExists,
+                             CString* pArguments = nullptr);
+
+// The one argument with which the launcher starts an elevated copy of itself to make the marker and
+// start the suite's installer. Only a command line that is exactly this argument asks for that copy.
+extern const char kElevatedInstallArgument[];
+bool IsElevatedInstallRequest(const char* pszCommandLine);

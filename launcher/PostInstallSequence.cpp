@@ -51,53 +51,61 @@ CString LoadText(UINT nID) {
     return text;
 }
 
-bool IsExistingFile(const CString& path) {
-    const DWORD attributes = ::GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-CString SystemFolder() {
-    char folder[MAX_PATH];
-    const UINT n = ::GetSystemDirectoryA(folder, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? CString(folder, int(n)) : CString();
-}
-
-// Runs the older suite's uninstaller and waits for its end, without a limit. The command comes from
-// the registry: only the program it plainly means is started, by its full path, so that neither a
-// "C:\Program.exe" nor a program of the same name on the disc runs in its place. Anything that
-// cannot be read or started is passed over.
-void RunUninstaller(const CRegKey& uninstallKey) {
+// The uninstall command as stored, or "" when it cannot be read.
+CString ReadUninstallCommand(const CRegKey& uninstallKey) {
     DWORD nBytes = 0;
     if (uninstallKey.QueryValueSize(kUninstallValue, &nBytes) != ERROR_SUCCESS || nBytes == 0 ||
         nBytes > kMaxCommandLineBytes)
-        return;
+        return CString();
     CString command;
     if (uninstallKey.QueryStringValue(kUninstallValue, command.GetBuffer(int(nBytes) - 1), nBytes) !=
         ERROR_SUCCESS)
-        return;
+        return CString();
     command.ReleaseBuffer();
-    const CString program = UninstallProgramPath(command, SystemFolder(), &IsExistingFile);
+    return command;
+}
+
+// Runs the older suite's uninstaller and waits for its end, without a limit, answering the messages
+// other programs send meanwhile. The command comes from the registry: only the program it plainly
+// means is started, by its full path, so that neither a "C:\Program.exe" nor a program of the same
+// name on the disc runs in its place. An uninstaller that asks for administrator rights is started
+// through the consent prompt. TRUE when it ran; a refused prompt counts as not started.
+bool RunUninstaller(HWND hwnd, CString command) {
+    CString arguments;
+    const CString program =
+        UninstallProgramPath(command, AfxGetSystemFolder(), &AfxIsExistingFile, &arguments);
     if (program.IsEmpty())
-        return;
+        return false;
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWDEFAULT;
     PROCESS_INFORMATION process{};
+    HANDLE hProcess = nullptr;
     // The command line goes as stored, in a writable block as the call requires.
-    if (!AfxCreateProcess(program, command.GetBuffer(0), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                          nullptr, nullptr, &startup, &process))
-        return;
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
+    if (AfxCreateProcess(program, command.GetBuffer(0), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                         nullptr, nullptr, &startup, &process)) {
+        ::CloseHandle(process.hThread);
+        hProcess = process.hProcess;
+    } else if (::GetLastError() == ERROR_ELEVATION_REQUIRED) {
+        if (!AfxStartElevated(hwnd, program, arguments.IsEmpty() ? nullptr : arguments.GetString(), nullptr,
+                              SW_SHOWDEFAULT, &hProcess))
+            return false;
+    } else {
+        return false;
+    }
+    if (hProcess) {
+        AfxWaitAnsweringSentMessages(hProcess, INFINITE);
+        ::CloseHandle(hProcess);
+    }
+    return true;
 }
 } // namespace
 
 void WaitWhileWindowExists(LPCSTR pszTitle, DWORD nPollMs) {
     while (::FindWindowA(nullptr, pszTitle))
-        ::Sleep(nPollMs);
+        AfxWaitAnsweringSentMessages(nullptr, nPollMs);
 }
 
 BOOL CComponentDialog::StartPostInstallSequence(SequenceMode nMode) {
@@ -159,13 +167,15 @@ void CComponentDialog::OnConverterTimer() {
         }
     }
 
+    CString uninstallCommand;
     {
         // Without the older suite's uninstall key there is nothing to carry across: the sequence ends.
         CRegKey uninstallKey;
         if (uninstallKey.Open(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ) != ERROR_SUCCESS)
             return;
-        RunUninstaller(uninstallKey);
-    }
+        uninstallCommand = ReadUninstallCommand(uninstallKey);
+    } // closed before the uninstaller starts, which may well delete it
+    const bool bUninstalled = RunUninstaller(m_hWnd, uninstallCommand);
 
     // The uninstaller may have removed the settings: they are written back, those that were read.
     // A missing one is left out, so that an empty text never replaces the new suite's own value.
@@ -178,12 +188,14 @@ void CComponentDialog::OnConverterTimer() {
         }
     }
 
-    // Without an application path there is no folder to rename, and nothing to record.
-    if (!g_strPreviousAppPath.IsEmpty()) {
+    // The folder is renamed only once its suite has been removed: a suite still installed would lose
+    // its program folder. Without an application path there is no folder to rename, and only a folder
+    // that was renamed is recorded, so the new suite is never sent to a folder that does not exist.
+    if (bUninstalled && !g_strPreviousAppPath.IsEmpty()) {
         const CString oldFolder = MakeOldFolderPath(g_strPreviousAppPath);
-        ::MoveFileA(g_strPreviousAppPath, oldFolder); // a folder in use or gone stays as it is
         CRegKey key;
-        if (key.Create(HKEY_CURRENT_USER, kSuiteSettingsKey) == ERROR_SUCCESS)
+        if (::MoveFileA(g_strPreviousAppPath, oldFolder) &&
+            key.Create(HKEY_CURRENT_USER, kSuiteSettingsKey) == ERROR_SUCCESS)
             key.SetStringValue(kOldPathValue, oldFolder);
     }
 

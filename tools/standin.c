@@ -6,10 +6,12 @@
  * post-install sequence waits on, where it waits on one.
  *
  * Built with STANDIN_ID -1 it is TitleWindow.exe, which shows whatever windows the tests need:
- *   TitleWindow.exe [--delete-key SUBKEY] TITLE MS [TITLE MS]...
+ *   TitleWindow.exe [--delete-key SUBKEY] [--broadcast] TITLE MS [TITLE MS]...
  * shows one top-level window per TITLE at once, closes each after its MS milliseconds and ends when
  * all are closed. --delete-key first deletes HKEY_CURRENT_USER\SUBKEY with all it holds, as an
- * uninstaller removes its settings. Unusable arguments show nothing; the line is logged all the same.
+ * uninstaller removes its settings. --broadcast announces a setting change before each window closes,
+ * as installers do: a plain SendMessage to every top-level window, which returns only once every
+ * window's thread has answered. Unusable arguments show nothing; the line is logged all the same.
  *
  * Log line (tab-separated, CRLF): file name of this executable, its arguments, its current directory.
  * The log is %STANDIN_LOG% when set, else standin.log in %TEMP%.
@@ -97,6 +99,7 @@ static void write_log_line(void) {
 }
 
 static int g_open_windows;
+static int g_broadcast;
 
 static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -122,8 +125,12 @@ static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         return 0;
     }
     case WM_TIMER:
-        if (wParam == kTimerClose)
+        if (wParam == kTimerClose) {
+            KillTimer(hwnd, kTimerClose);
+            if (g_broadcast)
+                SendMessageA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, (LPARAM) "Environment");
             DestroyWindow(hwnd);
+        }
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kIdClose || LOWORD(wParam) == IDCANCEL)
@@ -157,6 +164,10 @@ static int show_windows_from_args(HINSTANCE instance, int show) {
         RegDeleteTreeA(HKEY_CURRENT_USER, __argv[2]);
         RegDeleteKeyA(HKEY_CURRENT_USER, __argv[2]);
         i = 3;
+    }
+    if (i < __argc && strcmp(__argv[i], "--broadcast") == 0) {
+        g_broadcast = 1;
+        i++;
     }
     int shown = 0;
     for (; i + 1 < __argc; i += 2) {

@@ -107,12 +107,14 @@ class Session:
             shutil.copyfile(source, cd / name)
         return cd
 
-    def start(self, cd: Path, exe: str, *args: str, env: Optional[dict[str, str]] = None) -> subprocess.Popen:
-        """Starts a program from the CD folder, with that folder as its current directory."""
+    def start(self, cd: Path, exe: str, *args: str, env: Optional[dict[str, str]] = None,
+              cwd: Optional[Path] = None) -> subprocess.Popen:
+        """Starts a program from the CD folder, with that folder (or cwd) as its current directory."""
         env = dict(os.environ, STANDIN_LOG=windows_path(self.standin_log), **(env or {}))
         log = open(self.work / f"{exe}.{len(self.processes)}.log", "wb")
         process = subprocess.Popen(
-            [self.wine, exe, *args], cwd=cd, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT
+            [self.wine, exe if cwd is None else str(cd / exe), *args], cwd=cwd or cd, env=env,
+            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT
         )
         log.close()
         self.processes.append(process)

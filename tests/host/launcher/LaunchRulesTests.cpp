@@ -180,4 +180,56 @@ TEST(UninstallProgramPath, SystemFolderWithOrWithoutItsBackslash) {
     EXPECT_EQ(UninstallProgramPath("MsiExec.exe /X{1}", "", &ExistsOnTestMachine), "") << "no system folder";
 }
 
+// What follows the program, as handed to a start that takes the program and its arguments apart
+// (the consent prompt's): the arguments as stored, without the blanks before them.
+TEST(UninstallProgramPath, ArgumentsAreWhatFollowsTheProgram) {
+    struct Case {
+        const char* command;
+        const char* program;
+        const char* arguments;
+    };
+    const Case cases[] = {
+        {"\"C:\\Program Files\\Zelto\\uninst.exe\" /x", "C:\\Program Files\\Zelto\\uninst.exe", "/x"},
+        {"\"C:\\Program Files\\Zelto\\uninst.exe\"", "C:\\Program Files\\Zelto\\uninst.exe", ""},
+        {"C:\\Program Files\\Zelto\\uninst.exe   /x /y", "C:\\Program Files\\Zelto\\uninst.exe", "/x /y"},
+        {"C:\\Program Files\\Zelto\\uninst.exe", "C:\\Program Files\\Zelto\\uninst.exe", ""},
+        {"C:\\WINDOWS\\IsUninst.exe\t-f\"C:\\a b\\x.isu\"", "C:\\WINDOWS\\IsUninst.exe",
+         "-f\"C:\\a b\\x.isu\""},
+        {"MsiExec.exe /X{1}", "C:\\WINDOWS\\system32\\MsiExec.exe", "/X{1}"},
+        {"C:\\My.exe Tools\\remove.exe /s", "C:\\My.exe Tools\\remove.exe", "/s"},
+        {"uninst.exe /x", "", ""},
+    };
+    for (const Case& c : cases) {
+        CString arguments = "left from before";
+        EXPECT_EQ(UninstallProgramPath(c.command, "C:\\WINDOWS\\system32", &ExistsOnTestMachine, &arguments),
+                  c.program)
+            << c.command;
+        EXPECT_EQ(arguments, c.arguments) << c.command;
+    }
+}
+
+// The elevated copy is asked for by exactly one argument; anything else (a near miss typed by hand)
+// runs the launcher as usual.
+TEST(ElevatedInstallRequest, OnlyTheExactArgument) {
+    struct Case {
+        const char* commandLine;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"/elevated-marker-and-installer", true},
+        {"", false},
+        {nullptr, false},
+        {"/ELEVATED-MARKER-AND-INSTALLER", false},
+        {"/elevated-marker-and-installer ", false},
+        {" /elevated-marker-and-installer", false},
+        {"\"/elevated-marker-and-installer\"", false},
+        {"/elevated-marker-and-installer x", false},
+        {"/elevated-marker", false},
+        {"-elevated-marker-and-installer", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsElevatedInstallRequest(c.commandLine), c.expected)
+            << (c.commandLine ? c.commandLine : "(null)");
+}
+
 } // namespace

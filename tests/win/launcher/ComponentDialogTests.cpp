@@ -62,6 +62,16 @@ std::string Shell(const char* file) {
     return std::string("shell hwnd=0 open ") + file + " params=- dir=- show=5";
 }
 
+// The start of the elevated copy: this very program, from its own folder, with the private argument.
+std::string ElevatedCopy() {
+    char path[MAX_PATH] = "";
+    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string self(path);
+    return "shellex runas " + self +
+           " params=/elevated-marker-and-installer dir=" + self.substr(0, self.rfind('\\') + 1) +
+           " mask=0x140";
+}
+
 TEST(ComponentChooser, TemplateGeometryVisibilityAndTabOrder) {
     test::DrainQueue();
     struct Control {
@@ -248,16 +258,19 @@ TEST(ComponentChooser, MarkerIsEmptiedBeforeTheSuiteInstallerStarts) {
         const char* name;
         std::function<void()> prepare;
         const char* seenByInstaller;
+        std::vector<std::string> started;
     };
     const Case cases[] = {
-        {"no marker yet", [] {}, "0 bytes"},
+        {"no marker yet", [] {}, "0 bytes", {Shell("Marlo.exe")}},
         {"marker with data",
          [] {
              CFile f(kMarker, CFile::modeCreate | CFile::modeWrite);
              f.Write("old data", 8);
          },
-         "0 bytes"},
-        {"a folder in its place", [] { ::CreateDirectoryA(kMarker, nullptr); }, "folder"},
+         "0 bytes",
+         {Shell("Marlo.exe")}},
+        // Creating a file where a folder stands is refused as access denied: the elevated copy goes on.
+        {"a folder in its place", [] { ::CreateDirectoryA(kMarker, nullptr); }, "folder", {ElevatedCopy()}},
     };
     for (const Case& c : cases) {
         test::DrainQueue();
@@ -272,8 +285,7 @@ TEST(ComponentChooser, MarkerIsEmptiedBeforeTheSuiteInstallerStarts) {
         });
         dlg.DoModal();
         EXPECT_EQ(seen, c.seenByInstaller) << c.name;
-        EXPECT_EQ(recorder.calls, std::vector<std::string>{Shell("Marlo.exe")})
-            << c.name << ": installer started";
+        EXPECT_EQ(recorder.calls, c.started) << c.name << ": installer started";
         EXPECT_TRUE(dlg.closeWasQueued) << c.name << ": the chooser closes";
         RemoveMarker();
     }
@@ -354,12 +366,13 @@ TEST(ShowComponentChooser, ClosesTheLauncherAfterTheChooserWhateverEndedIt) {
     const Case cases[] = {
         {"Esc", [](HWND) { ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0); }, {}},
         {"exit button", [](HWND h) { Click(h, IDC_COMP_EXIT); }, {}},
-        {"suite installer", [](HWND h) { Click(h, IDC_COMP_DESKTOP); }, {Shell("Marlo.exe")}},
+        {"suite installer", [](HWND h) { Click(h, IDC_COMP_DESKTOP); }, {ElevatedCopy(), Shell("Marlo.exe")}},
     };
     for (const Case& c : cases) {
         RemoveMarker();
         ::CreateDirectoryA(kMarker, nullptr); // a marker that cannot be made changes nothing here
         test::ProgramRecorder recorder;
+        recorder.shellExError = ERROR_CANCELLED; // nor does a refused elevation
         const ChooserRun run = RunChooser(c.act, recorder);
         ASSERT_NE(run.chooser, nullptr) << c.name;
         EXPECT_FALSE(run.mainEnabled) << c.name << ": the launcher is disabled while the chooser is up";
@@ -418,6 +431,91 @@ TEST(ShowComponentChooser, MissingProgramShowsNothingOfTheChoosersOwn) {
     EXPECT_EQ(g_otherWindows, std::vector<std::string>{"host"})
         << "only the launcher stand-in besides the chooser";
     EXPECT_EQ(run.mainCloses, 1);
+}
+
+// --- Without the rights to make the marker: the elevated copy ------------------------------------
+
+constexpr DWORD kNoProcess = DWORD(-1);
+
+// The elevated copy's process, stood in for by the system's command interpreter ending with the code.
+HANDLE EndedWithCode(DWORD code) {
+    char system[MAX_PATH] = "";
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    std::string line = std::string("\"") + system + "\\cmd.exe\" /c exit " + std::to_string(code);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    EXPECT_TRUE(::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                 nullptr, &si, &pi))
+        << line;
+    ::CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+TEST(ElevatedInstall, DeniedMarkerTakesTheElevatedCopyAndTheInstallerStartsOnce) {
+    struct Case {
+        const char* name;
+        DWORD shellExError;
+        DWORD copyExitCode; // kNoProcess: the shell gives no process to wait on
+        std::vector<std::string> started;
+    };
+    const Case cases[] = {
+        {"consent given, no process to wait on", 0, kNoProcess, {ElevatedCopy()}},
+        {"the copy started the installer", 0, 0, {ElevatedCopy()}},
+        {"the copy could not start the installer", 0, 2, {ElevatedCopy(), Shell("Marlo.exe")}},
+        {"consent refused", ERROR_CANCELLED, kNoProcess, {ElevatedCopy(), Shell("Marlo.exe")}},
+        {"elevation impossible", ERROR_ACCESS_DENIED, kNoProcess, {ElevatedCopy(), Shell("Marlo.exe")}},
+    };
+    for (const Case& c : cases) {
+        test::DrainQueue();
+        RemoveMarker();
+        ASSERT_TRUE(::CreateDirectoryA(kMarker, nullptr)); // creating the file is refused: access denied
+        test::ProgramRecorder recorder;
+        recorder.shellExError = c.shellExError;
+        recorder.shellExProcess = c.copyExitCode == kNoProcess ? nullptr : EndedWithCode(c.copyExitCode);
+        TestChooser dlg([](TestChooser& d) {
+            Click(d.m_hWnd, IDC_COMP_DESKTOP);
+            d.PostEnd();
+        });
+        dlg.DoModal();
+        if (recorder.shellExProcess)
+            ::CloseHandle(recorder.shellExProcess);
+        EXPECT_EQ(recorder.calls, c.started) << c.name;
+        EXPECT_TRUE(dlg.closeWasQueued) << c.name << ": the chooser closes";
+        RemoveMarker();
+    }
+}
+
+// What the elevated copy does, also when someone starts it by hand without rights: the marker, the
+// installer once, nothing else (never another elevated copy).
+TEST(ElevatedInstall, TheCopyMakesTheMarkerAndStartsTheInstallerOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        INT_PTR shellResult;
+        int exitCode;
+        const char* marker;
+    };
+    const Case cases[] = {
+        {"no marker yet", [] {}, 42, 0, "0 bytes"},
+        {"marker with data",
+         [] {
+             CFile f(kMarker, CFile::modeCreate | CFile::modeWrite);
+             f.Write("old data", 8);
+         },
+         42, 0, "0 bytes"},
+        {"still no rights", [] { ::CreateDirectoryA(kMarker, nullptr); }, 42, 0, "folder"},
+        {"the installer cannot be started", [] {}, SE_ERR_FNF, 2, "0 bytes"},
+    };
+    for (const Case& c : cases) {
+        RemoveMarker();
+        c.prepare();
+        test::ProgramRecorder recorder(c.shellResult);
+        EXPECT_EQ(RunElevatedInstall(), c.exitCode) << c.name;
+        EXPECT_EQ(recorder.calls, std::vector<std::string>{Shell("Marlo.exe")}) << c.name;
+        EXPECT_EQ(MarkerState(), c.marker) << c.name;
+        RemoveMarker();
+    }
 }
 
 } // namespace

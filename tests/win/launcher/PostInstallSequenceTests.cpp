@@ -130,11 +130,15 @@ private:
 };
 
 // Records the timers armed on windows, and the sleeps, while the object lives; both still happen.
+// A sleep is the poll interval asked for after a look for a window: the first wait on no object that
+// follows a FindWindowA. A wait goes on with what is left of its interval after each sent message it
+// answers; those continuations are not sleeps of their own.
 class TimerAndSleepRecorder {
 public:
     TimerAndSleepRecorder()
         : m_setTimer("user32.dll", "SetTimer", reinterpret_cast<void*>(&RecordSetTimer)),
-          m_sleep("kernel32.dll", "Sleep", reinterpret_cast<void*>(&RecordSleep)) {
+          m_sleep("user32.dll", "MsgWaitForMultipleObjects", reinterpret_cast<void*>(&RecordSleep)),
+          m_find("user32.dll", "FindWindowA", reinterpret_cast<void*>(&RecordFind)) {
         s_pThis = this;
     }
     ~TimerAndSleepRecorder() { s_pThis = nullptr; }
@@ -151,15 +155,25 @@ private:
             s_pThis->timers.push_back("id=" + std::to_string(id) + " ms=" + std::to_string(ms));
         return s_pThis->m_setTimer.original<decltype(&::SetTimer)>()(hwnd, id, ms, proc);
     }
-    static void WINAPI RecordSleep(DWORD ms) {
-        s_pThis->sleeps.push_back(ms);
-        if (s_pThis->onSleep)
-            s_pThis->onSleep();
-        s_pThis->m_sleep.original<decltype(&::Sleep)>()(ms);
+    static HWND WINAPI RecordFind(LPCSTR className, LPCSTR title) {
+        s_pThis->m_bLooked = true;
+        return s_pThis->m_find.original<decltype(&::FindWindowA)>()(className, title);
+    }
+    static DWORD WINAPI RecordSleep(DWORD nCount, const HANDLE* handles, BOOL all, DWORD ms, DWORD wake) {
+        if (nCount == 0 && s_pThis->m_bLooked) {
+            s_pThis->m_bLooked = false;
+            s_pThis->sleeps.push_back(ms);
+            if (s_pThis->onSleep)
+                s_pThis->onSleep();
+        }
+        return s_pThis->m_sleep.original<decltype(&::MsgWaitForMultipleObjects)>()(nCount, handles, all, ms,
+                                                                                   wake);
     }
     static inline TimerAndSleepRecorder* s_pThis = nullptr;
     test::ImportPatch m_setTimer;
     test::ImportPatch m_sleep;
+    test::ImportPatch m_find;
+    bool m_bLooked = false;
 };
 
 std::string TestProgramFolder() {
@@ -492,14 +506,15 @@ std::vector<ConverterCase> ConverterCases() {
         c.foldersAfter = {kSuite};
         c.uninstallerStepArmed = false;
     });
-    add("a path ending in a backslash", [](ConverterCase& c) {
+    add("a path ending in a backslash: the rename fails, nothing is recorded", [](ConverterCase& c) {
         c.appPath = Sz("C:\\Apps\\Suite\\");
-        c.oldPath = Sz("C:\\Apps\\Suite\\1.0 ");
+        c.oldPath = kMissing;
         c.foldersAfter = {kSuite};
         c.previousAppPath = "C:\\Apps\\Suite\\";
     });
-    add("a folder that cannot be renamed", [](ConverterCase& c) {
+    add("a folder that cannot be renamed is not recorded", [](ConverterCase& c) {
         c.folder = false;
+        c.oldPath = kMissing;
         c.foldersAfter = {};
     });
     add("no application path", [&](ConverterCase& c) {
@@ -528,13 +543,18 @@ std::vector<ConverterCase> ConverterCases() {
         c.settings = {};
         c.settingsAfter = Settings(6);
     });
+    // No uninstaller ran: the suite is still installed, so its folder keeps its name.
     add("an uninstall command that is no text", [&](ConverterCase& c) {
         c.uninstallString = dword;
         c.ran = {};
+        c.oldPath = kMissing;
+        c.foldersAfter = {kSuite};
     });
     add("an uninstall command that cannot be started", [](ConverterCase& c) {
         c.uninstallString = Sz("\"C:\\Program Files\\Gone\\uninst.exe\" /x");
         c.ran = {};
+        c.oldPath = kMissing;
+        c.foldersAfter = {kSuite};
     });
     add("unquoted blanks never run C:\\Program.exe", [](ConverterCase& c) {
         c.uninstallString = Sz("C:\\Program Files\\Zelto\\uninst.exe /x"); // leaves the settings in place
@@ -842,6 +862,237 @@ TEST(SequenceTimers, StartNeedsTheChoosersWindow) {
     TimerAndSleepRecorder timers;
     EXPECT_FALSE(dlg.StartPostInstallSequence(seqMigrate));
     EXPECT_TRUE(timers.timers.empty());
+}
+
+} // namespace
+
+// --- Waits that answer other programs, and uninstallers that ask for administrator rights ---------
+
+namespace {
+
+const char kWaitTitle[] = "Marlo wait test window";
+constexpr UINT kAnswerTimeoutMs = 5000;
+
+// Another thread stands in for another program: it shows a window titled kWaitTitle (none when
+// showWindow is false), then, after a moment, sends a message to `target` and waits at most
+// kAnswerTimeoutMs for the answer, as a program that announces a setting change does; then it
+// removes its window and ends.
+struct Sender {
+    HWND target = nullptr;
+    bool showWindow = true;
+    volatile LONG ready = 0;
+    volatile LONG answered = 0;
+    volatile LONG ended = 0;
+
+    static DWORD WINAPI Run(LPVOID p) {
+        auto* self = static_cast<Sender*>(p);
+        HWND own = self->showWindow ? ::CreateWindowA("STATIC", kWaitTitle, WS_POPUP, 0, 0, 10, 10, nullptr,
+                                                      nullptr, nullptr, nullptr)
+                                    : nullptr;
+        ::InterlockedExchange(&self->ready, 1);
+        ::Sleep(300);
+        DWORD_PTR result = 0;
+        if (::SendMessageTimeoutA(self->target, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("Environment"),
+                                  SMTO_NORMAL, kAnswerTimeoutMs, &result))
+            ::InterlockedExchange(&self->answered, 1);
+        if (own)
+            ::DestroyWindow(own);
+        ::InterlockedExchange(&self->ended, 1);
+        return 0;
+    }
+    HANDLE Start() {
+        HANDLE h = ::CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+        while (!ready)
+            ::Sleep(5);
+        return h;
+    }
+};
+
+bool KeyStillQueued(HWND hwnd) {
+    MSG msg;
+    return ::PeekMessageA(&msg, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) != FALSE;
+}
+
+TEST(Waits, TheWindowWaitAnswersSentMessagesAndLeavesInputQueued) {
+    test::DrainQueue();
+    test::HostWindow target(0, 0, 10, 10);
+    ::PostMessageA(target.m_hWnd, WM_KEYDOWN, VK_RETURN, 0); // the user's input, meanwhile
+    Sender sender;
+    sender.target = target.m_hWnd;
+    HANDLE thread = sender.Start();
+    WaitWhileWindowExists(kWaitTitle, 1000);
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+    EXPECT_TRUE(sender.answered) << "the sent message waited for an answer that never came";
+    EXPECT_TRUE(KeyStillQueued(target.m_hWnd)) << "the wait took the user's input";
+    test::DrainQueue();
+}
+
+// Set by the patches below: the uninstall key's handle, and whether it is still open.
+test::ImportPatch* g_openPatch = nullptr;
+test::ImportPatch* g_closePatch = nullptr;
+HKEY g_uninstallKeyHandle = nullptr;
+bool g_uninstallKeyOpen = false;
+
+LSTATUS WINAPI WatchOpen(HKEY root, LPCSTR sub, DWORD options, REGSAM sam, PHKEY out) {
+    const LSTATUS result = g_openPatch->original<decltype(&::RegOpenKeyExA)>()(root, sub, options, sam, out);
+    if (result == ERROR_SUCCESS && root == HKEY_LOCAL_MACHINE && sub && lstrcmpiA(sub, kUninstallKey) == 0) {
+        g_uninstallKeyHandle = *out;
+        g_uninstallKeyOpen = true;
+    }
+    return result;
+}
+
+LSTATUS WINAPI WatchClose(HKEY key) {
+    if (key == g_uninstallKeyHandle)
+        g_uninstallKeyOpen = false;
+    return g_closePatch->original<decltype(&::RegCloseKey)>()(key);
+}
+
+TEST(UninstallerElevation, StartedThroughConsentAndWaitedForRefusedCountsAsNotRun) {
+    const std::string uninstaller = kUninstaller;
+    const std::string direct = "process " + uninstaller + " \"" + uninstaller + "\" /x";
+    const std::string throughConsent = "shellex runas " + uninstaller + " params=/x dir=- mask=0x140";
+    struct Case {
+        const char* name;
+        DWORD createError;  // what starting the uninstaller directly fails with
+        DWORD shellExError; // what the consent path fails with; 0: the uninstaller runs
+        std::vector<std::string> calls;
+        bool ran;
+    };
+    const Case cases[] = {
+        {"needs elevation, consent given", ERROR_ELEVATION_REQUIRED, 0, {direct, throughConsent}, true},
+        {"needs elevation, consent refused",
+         ERROR_ELEVATION_REQUIRED,
+         ERROR_CANCELLED,
+         {direct, throughConsent},
+         false},
+        {"needs elevation, none to be had",
+         ERROR_ELEVATION_REQUIRED,
+         ERROR_ACCESS_DENIED,
+         {direct, throughConsent},
+         false},
+        {"another failure asks nobody", ERROR_ACCESS_DENIED, 0, {direct}, false},
+    };
+    for (const Case& c : cases) {
+        SuiteMachine machine;
+        WriteValue(HKEY_CURRENT_USER, "Software\\VB AND VBA Program Settings\\ORBEN PDA\\Zelto", "AppPath",
+                   Sz(kSuite));
+        for (const auto& [name, value] : GoodSettings())
+            WriteValue(HKEY_CURRENT_USER, kSettingsKeyPath, name, value);
+        WriteValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString",
+                   Sz("\"C:\\Program Files\\Zelto\\uninst.exe\" /x"));
+        ::CreateDirectoryA(kApps, nullptr);
+        ASSERT_TRUE(::CreateDirectoryA(kSuite, nullptr));
+
+        test::ProgramRecorder programs;
+        programs.createError = c.createError;
+        programs.shellExError = c.shellExError;
+        bool keyOpenAtStart = false;
+        programs.onCall = [&] { keyOpenAtStart = keyOpenAtStart || g_uninstallKeyOpen; };
+        Sender uninstaller; // the elevated uninstaller: it sends the chooser a message, then ends
+        HANDLE process = nullptr;
+        bool armed = false;
+        {
+            test::ImportPatch open("advapi32.dll", "RegOpenKeyExA", reinterpret_cast<void*>(&WatchOpen));
+            test::ImportPatch close("advapi32.dll", "RegCloseKey", reinterpret_cast<void*>(&WatchClose));
+            g_openPatch = &open;
+            g_closePatch = &close;
+            g_uninstallKeyHandle = nullptr;
+            g_uninstallKeyOpen = false;
+            RunChooser([&](SequenceChooser& d) {
+                uninstaller.target = d.m_hWnd;
+                uninstaller.showWindow = false;
+                process = uninstaller.Start();
+                programs.shellExProcess = process;
+                d.Fire(timerConverter);
+                armed = d.TakeTimer(timerUninstaller);
+            });
+            g_openPatch = g_closePatch = nullptr;
+        }
+        const bool endedBeforeTheStepReturned = uninstaller.ended != 0;
+        ::WaitForSingleObject(process, INFINITE);
+        ::CloseHandle(process);
+
+        EXPECT_EQ(programs.calls, c.calls) << c.name;
+        EXPECT_FALSE(keyOpenAtStart) << c.name
+                                     << ": the uninstall key is closed before the uninstaller starts";
+        EXPECT_EQ(endedBeforeTheStepReturned, c.ran) << c.name << ": the step waits for the uninstaller";
+        EXPECT_TRUE(!c.ran || uninstaller.answered) << c.name << ": the chooser answers while it waits";
+        EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kSettingsKeyPath, "OldPath"), c.ran ? Sz(kOldSuite) : kMissing)
+            << c.name;
+        EXPECT_EQ(FolderExists(kOldSuite), c.ran) << c.name << ": renamed only once the suite was removed";
+        EXPECT_EQ(ReadSettings()[2].second, Sz("Jan")) << c.name << ": the settings are written back";
+        EXPECT_TRUE(armed) << c.name << ": the sequence goes on";
+    }
+}
+
+} // namespace
+
+namespace {
+
+const char kUninstallerWindow[] = "Zelto Desktop verwijderen";
+constexpr DWORD kHangLimitMs = 20000;
+
+// Ends, after kHangLimitMs, the process that still shows a window titled kUninstallerWindow, so that
+// a test that would hang for ever fails instead; says whether it had to.
+class Watchdog {
+public:
+    Watchdog() : m_hStop(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        m_hThread = ::CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+    }
+    ~Watchdog() { Stop(); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    bool Stop() {
+        if (m_hThread) {
+            ::SetEvent(m_hStop);
+            ::WaitForSingleObject(m_hThread, INFINITE);
+            ::CloseHandle(m_hThread);
+            ::CloseHandle(m_hStop);
+            m_hThread = nullptr;
+        }
+        return m_bFired != 0;
+    }
+
+private:
+    static DWORD WINAPI Run(LPVOID p) {
+        auto* self = static_cast<Watchdog*>(p);
+        if (::WaitForSingleObject(self->m_hStop, kHangLimitMs) != WAIT_TIMEOUT)
+            return 0;
+        HWND hwnd = ::FindWindowA(nullptr, kUninstallerWindow);
+        DWORD pid = 0;
+        if (hwnd && ::GetWindowThreadProcessId(hwnd, &pid)) {
+            HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+            if (process) {
+                ::TerminateProcess(process, 1);
+                ::CloseHandle(process);
+            }
+            ::InterlockedExchange(&self->m_bFired, 1);
+        }
+        return 0;
+    }
+    HANDLE m_hStop;
+    HANDLE m_hThread = nullptr;
+    volatile LONG m_bFired = 0;
+};
+
+// The stand-in uninstaller announces a setting change to every window before it goes, with a plain
+// SendMessage: it can end only once the chooser, waiting for it, has answered.
+TEST(UninstallerWait, AnUninstallerThatBroadcastsBeforeItGoesEnds) {
+    SuiteMachine machine;
+    WriteValue(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString",
+               Sz(std::string("\"") + kUninstaller + "\" --broadcast \"" + kUninstallerWindow + "\" 500"));
+    test::ProgramRecorder programs;
+    programs.startProcesses = true;
+    Watchdog watchdog;
+    RunChooser([&](SequenceChooser& d) {
+        d.Fire(timerConverter);
+        d.TakeTimer(timerUninstaller);
+    });
+    EXPECT_FALSE(watchdog.Stop()) << "the uninstaller's broadcast was never answered";
+    EXPECT_EQ(machine.Started(), std::vector<std::string>{"uninst.exe"});
 }
 
 } // namespace

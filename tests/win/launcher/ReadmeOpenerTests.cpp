@@ -93,10 +93,36 @@ struct Case {
     const char* command; // the command key's default value; null: no command key
     DWORD type;
     bool terminated;
-    const char* expected; // the command line run; null: nothing runs
+    const char* expected; // the command line run by kViewer; null: nothing runs
 };
 
-const std::string kLong259(259, 'v');
+// The viewer the table's commands name, as a file in the test prefix while the object lives.
+const char kViewer[] = "C:\\Tools\\viewer.exe";
+class ViewerFile {
+public:
+    explicit ViewerFile(const char* path) : m_path(path) {
+        if (!Folder().empty())
+            ::CreateDirectoryA(Folder().c_str(), nullptr);
+        CFile f(m_path.c_str(), CFile::modeCreate | CFile::modeWrite);
+    }
+    ~ViewerFile() {
+        ::DeleteFileA(m_path.c_str());
+        if (!Folder().empty())
+            ::RemoveDirectoryA(Folder().c_str()); // only an empty folder of its own goes
+    }
+    ViewerFile(const ViewerFile&) = delete;
+    ViewerFile& operator=(const ViewerFile&) = delete;
+
+private:
+    std::string Folder() const {
+        const size_t slash = m_path.rfind('\\');
+        return slash == std::string::npos || m_path.compare(slash - 1, 1, ":") == 0 ? ""
+                                                                                    : m_path.substr(0, slash);
+    }
+    std::string m_path;
+};
+
+const std::string kLong259 = "C:\\Tools\\viewer.exe " + std::string(259 - 21, 'v');
 const std::string kLong259Line = kLong259 + " readme.txt";
 const std::string kExactly260(260, 'v');
 const std::string kLong300(300, 'v');
@@ -117,26 +143,26 @@ TEST(ReadmeOpener, ShellFirstThenTheAssociatedCommand) {
     const Case cases[] = {
         {"quoted placeholder", TxtKey::Points, "\"C:\\Tools\\viewer.exe\" \"%1\"", REG_SZ, true,
          "\"C:\\Tools\\viewer.exe\"  readme.txt"},
-        {"blank before a bare placeholder", TxtKey::Points, "viewer.exe %1", REG_SZ, true,
-         "viewer.exe  readme.txt"},
-        {"switches after the placeholder", TxtKey::Points, "viewer.exe \"%1\" /p /s", REG_SZ, true,
-         "viewer.exe  readme.txt"},
-        {"no placeholder", TxtKey::Points, "viewer.exe /r", REG_SZ, true, "viewer.exe /r readme.txt"},
-        {"environment references kept", TxtKey::Points, "%SystemRoot%\\system32\\NOTEPAD.EXE %1",
-         REG_EXPAND_SZ, true, "%SystemRoot%\\system32\\NOTEPAD.EXE  readme.txt"},
+        {"blank before a bare placeholder", TxtKey::Points, "C:\\Tools\\viewer.exe %1", REG_SZ, true,
+         "C:\\Tools\\viewer.exe  readme.txt"},
+        {"switches after the placeholder", TxtKey::Points, "C:\\Tools\\viewer.exe \"%1\" /p /s", REG_SZ, true,
+         "C:\\Tools\\viewer.exe  readme.txt"},
+        {"no placeholder", TxtKey::Points, "C:\\Tools\\viewer.exe /r", REG_SZ, true,
+         "C:\\Tools\\viewer.exe /r readme.txt"},
         {"259 characters fit", TxtKey::Points, kLong259.c_str(), REG_SZ, true, kLong259Line.c_str()},
         {"over-long command", TxtKey::Points, kLong300.c_str(), REG_SZ, true, nullptr},
-        {"command of the wrong type", TxtKey::Points, "viewer.exe %1", REG_BINARY, true, nullptr},
+        {"command of the wrong type", TxtKey::Points, "C:\\Tools\\viewer.exe %1", REG_BINARY, true, nullptr},
         // Stored without a zero, a text is terminated by the system where the buffer has room for it;
         // one that fills the buffer exactly has no terminating zero and is refused.
-        {"short command stored without its zero", TxtKey::Points, "viewer.exe %1", REG_SZ, false,
-         "viewer.exe  readme.txt"},
+        {"short command stored without its zero", TxtKey::Points, "C:\\Tools\\viewer.exe %1", REG_SZ, false,
+         "C:\\Tools\\viewer.exe  readme.txt"},
         {"260 characters without a zero", TxtKey::Points, kExactly260.c_str(), REG_SZ, false, nullptr},
         {"260 characters and the zero", TxtKey::Points, kExactly260.c_str(), REG_SZ, true, nullptr},
         {"no command key", TxtKey::Points, nullptr, REG_SZ, true, nullptr},
-        {"no .txt key", TxtKey::Missing, "viewer.exe %1", REG_SZ, true, nullptr},
-        {"over-long file type name", TxtKey::OverLong, "viewer.exe %1", REG_SZ, true, nullptr},
+        {"no .txt key", TxtKey::Missing, "C:\\Tools\\viewer.exe %1", REG_SZ, true, nullptr},
+        {"over-long file type name", TxtKey::OverLong, "C:\\Tools\\viewer.exe %1", REG_SZ, true, nullptr},
     };
+    ViewerFile viewer(kViewer);
     for (const Case& c : cases) {
         TxtAssociation association;
         if (c.txt == TxtKey::Points)
@@ -152,7 +178,58 @@ TEST(ReadmeOpener, ShellFirstThenTheAssociatedCommand) {
 
         std::vector<std::string> expected = {"shell hwnd=0 open readme.txt params=- dir=- show=5"};
         if (c.expected)
-            expected.push_back(std::string("winexec ") + c.expected + " show=5");
+            expected.push_back(std::string("process ") + kViewer + " " + c.expected);
+        EXPECT_EQ(recorder.calls, expected) << c.name;
+    }
+}
+
+std::string Expanded(const char* text) {
+    char out[MAX_PATH] = "";
+    ::ExpandEnvironmentStringsA(text, out, MAX_PATH);
+    return out;
+}
+
+// The associations Windows really has: commands stored with environment references, programs under
+// "Program Files" quoted or not, bare names. Only the program a command plainly names runs, by its full
+// path; a "C:\Program.exe" planted beside "C:\Program Files" never does.
+TEST(ReadmeOpener, RealAssociationsRunOnlyThePlainlyNamedProgram) {
+    const std::string notepad = Expanded("%SystemRoot%\\system32\\NOTEPAD.EXE");
+    char system[MAX_PATH] = "";
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    struct RealCase {
+        const char* name;
+        const char* command;
+        DWORD type;
+        std::string program; // "": nothing runs
+        std::string line;
+    };
+    const RealCase cases[] = {
+        {"Windows' own .txt command", "%SystemRoot%\\system32\\NOTEPAD.EXE %1", REG_EXPAND_SZ, notepad,
+         notepad + "  readme.txt"},
+        {"environment references in REG_SZ stay as stored", "%SystemRoot%\\system32\\NOTEPAD.EXE %1", REG_SZ,
+         "", ""},
+        {"quoted Program Files path", "\"C:\\Program Files\\Editor\\edit.exe\" \"%1\"", REG_SZ,
+         "C:\\Program Files\\Editor\\edit.exe", "\"C:\\Program Files\\Editor\\edit.exe\"  readme.txt"},
+        {"unquoted Program Files path", "C:\\Program Files\\Editor\\edit.exe %1", REG_SZ,
+         "C:\\Program Files\\Editor\\edit.exe", "C:\\Program Files\\Editor\\edit.exe  readme.txt"},
+        {"unquoted path to no program", "C:\\Program Files\\Gone\\edit.exe %1", REG_SZ, "", ""},
+        {"bare name from the system folder", "notepad.exe %1", REG_SZ, std::string(system) + "\\notepad.exe",
+         "notepad.exe  readme.txt"},
+        {"bare name not in the system folder", "viewer.exe %1", REG_SZ, "", ""},
+        {"relative path", "Tools\\viewer.exe %1", REG_SZ, "", ""},
+    };
+    ViewerFile editor("C:\\Program Files\\Editor\\edit.exe");
+    ViewerFile planted("C:\\Program.exe");
+    ViewerFile onTheDisc("viewer.exe"); // in the current folder, as on the disc
+    for (const RealCase& c : cases) {
+        TxtAssociation association;
+        TxtAssociation::SetDefault(kTxtKey, REG_SZ, Sz(kFileType));
+        TxtAssociation::SetDefault(kCommandKey, c.type, Sz(c.command));
+        test::ProgramRecorder recorder(kShellCannotOpen);
+        OpenReadme();
+        std::vector<std::string> expected = {"shell hwnd=0 open readme.txt params=- dir=- show=5"};
+        if (!c.program.empty())
+            expected.push_back("process " + c.program + " " + c.line);
         EXPECT_EQ(recorder.calls, expected) << c.name;
     }
 }
