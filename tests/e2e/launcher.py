@@ -92,7 +92,12 @@ def start_launcher(s: Session, files: dict[str, Path] | None = None, env: dict[s
     process = s.start(cd, "Setup.exe", env=env)
 
     # The window exists (with its property) before it is sized, placed and shown: wait until it is
-    # visible at its final size (any size when none is given) and stays where it is.
+    # visible at its final size (any size when none is given), stays where it is, and stands where the
+    # X server shows it. Under load Wine now and then keeps a place for the window that the screen
+    # does not show (seen: Wine at 0,0, the screen centred): every look at the screen and every
+    # pointer position would then miss the window.
+    nudged: list[bool] = []
+
     def placed():
         first = [w for w in s.windows(prop="Setup") if w.visible and (size is None or w.size == size)]
         if not first:
@@ -102,9 +107,36 @@ def start_launcher(s: Session, files: dict[str, Path] | None = None, env: dict[s
             again = s.window(first[0].hwnd)
             if again is None or again.rect != first[0].rect:
                 return None
+        shown = x_places(again.title)
+        if shown and again.rect[:2] not in shown:
+            if not nudged:
+                # A move to where the window already stands makes the window manager tell Wine the
+                # window's real place again.
+                nudged.append(True)
+                subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{again.title}$",
+                                "windowmove", "%1", str(shown[0][0]), str(shown[0][1])], timeout=30)
+            return None
         return again
 
-    return process, s.wait_until("the launcher window, shown in its place", placed)
+    try:
+        window = s.wait_until("the launcher window, shown in its place", placed)
+    except AssertionError:
+        seen = [(w.rect, w.visible) for w in s.windows(prop="Setup")]
+        raise AssertionError(f"the launcher window never stood still where the screen shows it: Wine says "
+                             f"{seen}, the screen {x_places('Setup')}") from None
+    return process, window
+
+
+def x_places(title: str) -> list[tuple[int, int]]:
+    """Where the X server shows the visible windows of this title (their top left corners)."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "getwindowgeometry", "%@"],
+                         capture_output=True, text=True, timeout=30).stdout
+    places = []
+    for line in out.splitlines():
+        if "Position:" in line:
+            x, y = line.split("Position:")[1].split("(")[0].strip().split(",")
+            places.append((int(x), int(y)))
+    return places
 
 
 def pointer(*args: str) -> None:
