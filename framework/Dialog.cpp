@@ -107,7 +107,7 @@ void CDialog::RunModalLoop() {
             m_nModalResult = IDCANCEL;
             break;
         }
-        if (!::IsDialogMessageA(m_hWnd, &msg)) {
+        if (!PreTranslateMessage(&msg) && !::IsDialogMessageA(m_hWnd, &msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
         }
@@ -139,8 +139,12 @@ void CDialog::OnOK() {
         EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 
-void CDialog::OnClose() { OnCancel(); }
+void CDialog::OnClose() {
+    OnCancel();
+}
