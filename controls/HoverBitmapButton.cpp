@@ -33,6 +33,9 @@ CHoverBitmapButton::~CHoverBitmapButton() = default;
 
 void CHoverBitmapButton::ShowFace(HBITMAP hFace) {
     SendMessage(STM_SETIMAGE, IMAGE_BITMAP, LPARAM(hFace));
+    // Some statics draw a new image at once rather than through WM_PAINT: the frame comes after.
+    if (ShowsFocus())
+        Invalidate(FALSE);
 }
 
 void CHoverBitmapButton::ResetSiblings() {
@@ -112,9 +115,11 @@ void CHoverBitmapButton::ShowFocusCues(BOOL bShow) {
     m_bFocusCues = bShow;
     if (::GetFocus() != m_hWnd)
         return;
-    if (bShow)
+    if (bShow) {
         ShowFace(m_bPressed ? m_hPressedBitmap : m_hHoverBitmap);
-    else if (!m_bHovering)
+        return;
+    }
+    if (!m_bHovering)
         ShowFace(m_hNormalBitmap);
     Invalidate(FALSE);
 }
