@@ -187,7 +187,9 @@ LRESULT CHoverBitmapButton::OnAccessible(WPARAM wParam, LPARAM lParam) {
             Click();
         return TRUE;
     }
-    auto* pFacts = reinterpret_cast<CAccessibleFacts*>(lParam);
+    CAccessibleFacts* pFacts = AfxGetAccessibleFacts(wParam, lParam);
+    if (!pFacts)
+        return FALSE;
     pFacts->SetPushButton(m_strAccessibleName);
     if (m_bHovering)
         pFacts->nState |= STATE_SYSTEM_HOTTRACKED;

@@ -258,7 +258,9 @@ LRESULT CIconButton::OnAccessible(WPARAM wParam, LPARAM lParam) {
             SendMessage(BM_CLICK);
         return TRUE;
     }
-    auto* pFacts = reinterpret_cast<CAccessibleFacts*>(lParam);
+    CAccessibleFacts* pFacts = AfxGetAccessibleFacts(wParam, lParam);
+    if (!pFacts)
+        return FALSE;
     char szCaption[sizeof pFacts->szName] = "";
     ::GetWindowTextA(m_hWnd, szCaption, sizeof szCaption);
     // "&&" stands for one '&'; a single one only marks the next letter.

@@ -190,6 +190,13 @@ void CAccessibleFacts::SetPushButton(LPCSTR pszName) {
     nRole = ROLE_SYSTEM_PUSHBUTTON;
 }
 
+CAccessibleFacts* AfxGetAccessibleFacts(WPARAM wParam, LPARAM lParam) {
+    // The wrapper always asks from the window's own thread.
+    if (wParam != accDescribe || !lParam || ::InSendMessage())
+        return nullptr;
+    return reinterpret_cast<CAccessibleFacts*>(lParam);
+}
+
 BOOL AfxIsControlAvailable(HWND hWnd) {
     return ::IsWindowEnabled(hWnd) && ::IsWindowEnabled(::GetAncestor(hWnd, GA_ROOT));
 }

@@ -27,5 +27,8 @@ struct CAccessibleFacts {
 // The answer to WM_GETOBJECT: for OBJID_CLIENT the wrapped object (LresultFromObject's result);
 // otherwise, or when the libraries cannot be loaded, 0, so the default processing answers.
 LRESULT AfxGetAccessibleObject(HWND hWnd, WPARAM wParam, LPARAM lParam);
+// The facts a describe request asks a control to fill in, or null when the message is anything else:
+// another request, or one sent from another thread (its lParam would not point into this process).
+CAccessibleFacts* AfxGetAccessibleFacts(WPARAM wParam, LPARAM lParam);
 // Whether the control can be used now: it and its top-level window are enabled.
 BOOL AfxIsControlAvailable(HWND hWnd);

@@ -2,6 +2,7 @@
 // AccessibleObjectFromWindow (name, role, state, default action), and the launcher's keys. Actions
 // and sounds are recorded, not run.
 #include "controls/Effects.h"
+#include "framework/Accessible.h"
 #include "launcher/LaunchDialog.h"
 #include "AccessibleReader.h"
 #include "TestSupport.h"
@@ -183,6 +184,41 @@ TEST(LauncherAccessibility, OtherObjectsAreLeftToTheSystem) {
     }});
     EXPECT_EQ(window, 0);
     EXPECT_GT(client, 0);
+}
+
+// A describe request carries a pointer into the process: one sent from another thread (or, the same
+// way, from another process) with anything in it is refused, not written through.
+TEST(LauncherAccessibility, DescribeRequestsFromAnotherThreadAreRefused) {
+    struct Request {
+        HWND hWnd;
+        LRESULT result = -1;
+        BOOL sent = FALSE;
+    };
+    std::vector<LRESULT> results;
+    RunLauncher({[&](TestLauncher& d) {
+        for (int id : {IDC_LAUNCH_INSTALL, IDC_LAUNCH_README, IDC_LAUNCH_QUIT}) {
+            Request request{d.Picture(id)};
+            HANDLE thread = ::CreateThread(
+                nullptr, 0,
+                [](LPVOID p) -> DWORD {
+                    auto* r = static_cast<Request*>(p);
+                    DWORD_PTR answer = 0;
+                    r->sent = ::SendMessageTimeoutA(r->hWnd, WM_AFX_ACCESSIBLE, accDescribe, 1, SMTO_NORMAL,
+                                                    5000, &answer) != 0;
+                    r->result = LRESULT(answer);
+                    return 0;
+                },
+                &request, 0, nullptr);
+            // Sent messages are delivered while this thread looks at its queue.
+            MSG msg;
+            while (::MsgWaitForMultipleObjects(1, &thread, FALSE, 5000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1)
+                ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            ::CloseHandle(thread);
+            EXPECT_TRUE(request.sent);
+            results.push_back(request.result);
+        }
+    }});
+    EXPECT_EQ(results, (std::vector<LRESULT>{0, 0, 0}));
 }
 
 // Which face each picture shows, as "install=hover readme=normal quit=normal".
