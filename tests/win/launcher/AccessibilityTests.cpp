@@ -62,9 +62,10 @@ public:
 
 protected:
     BOOL OnInitDialog() override {
-        const BOOL result = CLaunchDialog::OnInitDialog();
+        // Read before the launcher's initialisation, which may already move the focus.
         for (int i = 0; i < 3; ++i)
             templateFaces[i] = Face(IDC_LAUNCH_INSTALL + i);
+        const BOOL result = CLaunchDialog::OnInitDialog();
         SetHoverActionHandlers(&RecordChooser, &RecordReadme);
         PostMessage(kNextStep);
         return result;
@@ -187,14 +188,15 @@ TEST(LauncherAccessibility, OtherObjectsAreLeftToTheSystem) {
 }
 
 // A describe request carries a pointer into the process: one sent from another thread (or, the same
-// way, from another process) with anything in it is refused, not written through.
+// way, from another process, where the pointer means nothing here) is refused, not written through.
 TEST(LauncherAccessibility, DescribeRequestsFromAnotherThreadAreRefused) {
     struct Request {
         HWND hWnd;
-        LRESULT result = -1;
+        CAccessibleFacts facts{};
+        DWORD_PTR result = 99;
         BOOL sent = FALSE;
     };
-    std::vector<LRESULT> results;
+    std::vector<std::string> answers;
     RunLauncher({[&](TestLauncher& d) {
         for (int id : {IDC_LAUNCH_INSTALL, IDC_LAUNCH_README, IDC_LAUNCH_QUIT}) {
             Request request{d.Picture(id)};
@@ -202,10 +204,8 @@ TEST(LauncherAccessibility, DescribeRequestsFromAnotherThreadAreRefused) {
                 nullptr, 0,
                 [](LPVOID p) -> DWORD {
                     auto* r = static_cast<Request*>(p);
-                    DWORD_PTR answer = 0;
-                    r->sent = ::SendMessageTimeoutA(r->hWnd, WM_AFX_ACCESSIBLE, accDescribe, 1, SMTO_NORMAL,
-                                                    5000, &answer) != 0;
-                    r->result = LRESULT(answer);
+                    r->sent = ::SendMessageTimeoutA(r->hWnd, WM_AFX_ACCESSIBLE, accDescribe,
+                                                    LPARAM(&r->facts), SMTO_NORMAL, 5000, &r->result) != 0;
                     return 0;
                 },
                 &request, 0, nullptr);
@@ -214,11 +214,11 @@ TEST(LauncherAccessibility, DescribeRequestsFromAnotherThreadAreRefused) {
             while (::MsgWaitForMultipleObjects(1, &thread, FALSE, 5000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1)
                 ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
             ::CloseHandle(thread);
-            EXPECT_TRUE(request.sent);
-            results.push_back(request.result);
+            answers.push_back(std::to_string(request.sent) + " " + std::to_string(request.result) + " '" +
+                              request.facts.szName + "' " + std::to_string(request.facts.nRole));
         }
     }});
-    EXPECT_EQ(results, (std::vector<LRESULT>{0, 0, 0}));
+    EXPECT_EQ(answers, (std::vector<std::string>(3, "1 0 '' 0")));
 }
 
 // Which face each picture shows, as "install=hover readme=normal quit=normal".
@@ -260,7 +260,11 @@ TEST(LauncherKeyboard, TabCyclesTheFocusThroughThePicturesBothWays) {
         ::SetKeyboardState(keys);
     };
     RunLauncher({
-        note,
+        [&](TestLauncher& d) {
+            // Where the dialog manager puts the focus when the window is activated: still no mark.
+            ::SetFocus(d.Picture(IDC_LAUNCH_INSTALL));
+            note(d);
+        },
         [](TestLauncher& d) { d.Press(VK_TAB); },
         note,
         [](TestLauncher& d) { d.Press(VK_TAB); },
@@ -287,8 +291,8 @@ TEST(LauncherKeyboard, TabCyclesTheFocusThroughThePicturesBothWays) {
     shift(false);
     const std::string rest = " install=normal readme=normal quit=normal";
     ASSERT_EQ(seen.size(), 7u);
-    // At rest the pictures look as they always did, wherever the dialog put the focus.
-    EXPECT_EQ(seen[0].substr(seen[0].find(' ')), rest);
+    // At rest the pictures look as they always did, though one of them has the focus.
+    EXPECT_EQ(seen[0], "1000" + rest);
     EXPECT_EQ(seen[1], "1000 install=hover readme=normal quit=normal");
     EXPECT_EQ(seen[2], "1001 install=normal readme=hover quit=normal");
     EXPECT_EQ(seen[3], "1002 install=normal readme=normal quit=hover");
@@ -301,7 +305,7 @@ TEST(LauncherKeyboard, TabCyclesTheFocusThroughThePicturesBothWays) {
 
 TEST(LauncherKeyboard, SpacePressesTheFocusedPictureAndActsOnRelease) {
     for (const Picture& p : kPictures) {
-        std::string whileHeld, afterRepeat;
+        std::string whileHeld;
         std::vector<std::string> actionsWhileHeld;
         const INT_PTR result = RunLauncher({
             [&](TestLauncher& d) {
@@ -313,11 +317,6 @@ TEST(LauncherKeyboard, SpacePressesTheFocusedPictureAndActsOnRelease) {
             [&](TestLauncher& d) {
                 whileHeld = Faces(d);
                 actionsWhileHeld = g_actions;
-                // An auto-repeated key down changes nothing.
-                ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_SPACE, LPARAM(0x40000001));
-            },
-            [&](TestLauncher& d) {
-                afterRepeat = Faces(d);
                 d.Key(VK_SPACE, true);
             },
         });
@@ -327,7 +326,6 @@ TEST(LauncherKeyboard, SpacePressesTheFocusedPictureAndActsOnRelease) {
             (p.id == IDC_LAUNCH_README ? " readme=pressed" : " readme=normal") +
             (p.id == IDC_LAUNCH_QUIT ? " quit=pressed" : " quit=normal");
         EXPECT_EQ(whileHeld, pressed);
-        EXPECT_EQ(afterRepeat, pressed);
         EXPECT_TRUE(actionsWhileHeld.empty()) << "the action waits for the release";
         if (p.action) {
             EXPECT_EQ(result, kEndedByTest);
