@@ -189,26 +189,26 @@ TEST(LauncherAccessibility, OtherObjectsAreLeftToTheSystem) {
 
 // A describe request carries a pointer into the process: one sent from another thread (or, the same
 // way, from another process, where the pointer means nothing here) is refused, not written through.
+struct DescribeRequest {
+    HWND hWnd;
+    CAccessibleFacts facts{};
+    DWORD_PTR result = 99;
+    BOOL sent = FALSE;
+};
+
+DWORD WINAPI SendDescribeRequest(LPVOID p) {
+    auto* r = static_cast<DescribeRequest*>(p);
+    r->sent = ::SendMessageTimeoutA(r->hWnd, WM_AFX_ACCESSIBLE, accDescribe, LPARAM(&r->facts), SMTO_NORMAL,
+                                    5000, &r->result) != 0;
+    return 0;
+}
+
 TEST(LauncherAccessibility, DescribeRequestsFromAnotherThreadAreRefused) {
-    struct Request {
-        HWND hWnd;
-        CAccessibleFacts facts{};
-        DWORD_PTR result = 99;
-        BOOL sent = FALSE;
-    };
     std::vector<std::string> answers;
     RunLauncher({[&](TestLauncher& d) {
         for (int id : {IDC_LAUNCH_INSTALL, IDC_LAUNCH_README, IDC_LAUNCH_QUIT}) {
-            Request request{d.Picture(id)};
-            HANDLE thread = ::CreateThread(
-                nullptr, 0,
-                [](LPVOID p) -> DWORD {
-                    auto* r = static_cast<Request*>(p);
-                    r->sent = ::SendMessageTimeoutA(r->hWnd, WM_AFX_ACCESSIBLE, accDescribe,
-                                                    LPARAM(&r->facts), SMTO_NORMAL, 5000, &r->result) != 0;
-                    return 0;
-                },
-                &request, 0, nullptr);
+            DescribeRequest request{d.Picture(id)};
+            HANDLE thread = ::CreateThread(nullptr, 0, &SendDescribeRequest, &request, 0, nullptr);
             // Sent messages are delivered while this thread looks at its queue.
             MSG msg;
             while (::MsgWaitForMultipleObjects(1, &thread, FALSE, 5000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1)
