@@ -4,8 +4,8 @@
 namespace {
 using PlaySoundAFn = BOOL(WINAPI*)(LPCSTR, HMODULE, DWORD);
 
-// The sound library comes from the system folder by its full path, never by a bare name: a winmm.dll
-// on the disc beside the program or in the current folder must never be loaded.
+// The sound library is loaded from the system folder by its full path, never by a bare name: a
+// winmm.dll on the disc beside the program or in the current folder must never be loaded.
 PlaySoundAFn LoadPlaySound() {
     HMODULE hWinmm = AfxLoadSystemLibrary("winmm.dll");
     if (!hWinmm)

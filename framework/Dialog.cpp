@@ -139,12 +139,8 @@ void CDialog::OnOK() {
         EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
-}
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 
-void CDialog::OnClose() {
-    OnCancel();
-}
+void CDialog::OnClose() { OnCancel(); }
