@@ -7,16 +7,7 @@ using PlaySoundAFn = BOOL(WINAPI*)(LPCSTR, HMODULE, DWORD);
 // The sound library is loaded from the system folder by its full path, never by a bare name: a
 // winmm.dll on the disc beside the program or in the current folder must never be loaded.
 PlaySoundAFn LoadPlaySound() {
-    char path[MAX_PATH + 16] = "";
-    const UINT n = ::GetSystemDirectoryA(path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return nullptr;
-    ::lstrcatA(path, "\\winmm.dll");
-    // Its own dependencies come from the system folder too; the second form is for systems that
-    // lack the search flags.
-    HMODULE hWinmm = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!hWinmm && ::GetLastError() == ERROR_INVALID_PARAMETER)
-        hWinmm = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE hWinmm = AfxLoadSystemLibrary("winmm.dll");
     if (!hWinmm)
         return nullptr;
     return reinterpret_cast<PlaySoundAFn>(reinterpret_cast<void*>(::GetProcAddress(hWinmm, "PlaySoundA")));

@@ -4,6 +4,10 @@
 // client rectangle. Buttons work in groups of three: entering one resets the other two.
 // The control must have the styles SS_BITMAP and SS_NOTIFY (without SS_NOTIFY no mouse input
 // arrives).
+// From the keyboard: once the owner shows focus cues, the focused button shows its hover face with a
+// frame inside its edge; Space presses it (pressed face while held, the action on release). The
+// hover sound is for the pointer only. Assistive technology sees a push button with the name the
+// owner gives, whose default action is a click.
 #pragma once
 #include "framework/Afx.h"
 
@@ -31,6 +35,13 @@ public:
         m_pSibling2 = pSibling2;
     }
 
+    // The name assistive technology reads for the button.
+    void SetAccessibleName(LPCSTR pszName) { m_strAccessibleName = pszName; }
+    // Whether keyboard focus is shown: off until the owner turns it on (the pointer alone never does),
+    // so the pictures look as they always did until the keyboard is used.
+    void ShowFocusCues(BOOL bShow);
+    BOOL AreFocusCuesShown() const { return m_bFocusCues; }
+
     BOOL IsHovering() const { return m_bHovering; }
     BOOL IsPressed() const { return m_bPressed; }
 
@@ -38,12 +49,22 @@ protected:
     void OnMouseMove(UINT nFlags, CPoint point);
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnPaint();
+    void OnSetFocus(CWnd* pOldWnd);
+    void OnKillFocus(CWnd* pNewWnd);
+    LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKeyUp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAccessible(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void ResetSiblings();
     void ShowFace(HBITMAP hFace);
+    // The release of a press: hover face, the pause, then the action.
+    void Click();
+    BOOL ShowsFocus() const;
 
     CHoverBitmapButton* m_pSibling1 = nullptr;
     CHoverBitmapButton* m_pSibling2 = nullptr;
@@ -53,4 +74,6 @@ private:
     HBITMAP m_hNormalBitmap = nullptr;
     HBITMAP m_hPressedBitmap = nullptr;
     HoverAction m_nAction = actionShowChooser;
+    BOOL m_bFocusCues = FALSE;
+    CString m_strAccessibleName;
 };

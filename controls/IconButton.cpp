@@ -1,5 +1,6 @@
 #include "controls/IconButton.h"
 #include "controls/MemoryDC.h"
+#include "framework/Accessible.h"
 
 namespace {
 // One polyline of a border: a move to the first point and lines to the other two, each line
@@ -18,6 +19,8 @@ ON_WM_CAPTURECHANGED()
 ON_WM_SETCURSOR()
 ON_WM_KILLFOCUS()
 ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_GETOBJECT, OnGetObject)
+ON_MESSAGE(WM_AFX_ACCESSIBLE, OnAccessible)
 END_MESSAGE_MAP()
 
 CIconButton::CIconButton() {
@@ -242,4 +245,36 @@ void CIconButton::DrawButtonIcon(CDC* pDC, const CString& strCaption, const CRec
     // The size reaches to the item's bottom-right corner; the icon itself is drawn unscaled.
     ::DrawStateA(*pDC, nullptr, nullptr, reinterpret_cast<LPARAM>(hIcon), 0, rcIcon.left, rcIcon.top,
                  rcIcon.Width(), rcIcon.Height(), DST_ICON | (bDisabled ? DSS_DISABLED : 0));
+}
+
+LRESULT CIconButton::OnGetObject(WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = AfxGetAccessibleObject(m_hWnd, wParam, lParam);
+    return result ? result : Default();
+}
+
+LRESULT CIconButton::OnAccessible(WPARAM wParam, LPARAM lParam) {
+    if (wParam == accDoDefault) {
+        if (AfxIsControlAvailable(m_hWnd))
+            SendMessage(BM_CLICK);
+        return TRUE;
+    }
+    CAccessibleFacts* pFacts = AfxGetAccessibleFacts(wParam, lParam);
+    if (!pFacts)
+        return FALSE;
+    char szCaption[sizeof pFacts->szName] = "";
+    ::GetWindowTextA(m_hWnd, szCaption, sizeof szCaption);
+    // "&&" stands for one '&'; a single one only marks the next letter.
+    char* pOut = szCaption;
+    for (const char* p = szCaption; *p; ++p) {
+        if (*p == '&' && *++p == '\0')
+            break;
+        *pOut++ = *p;
+    }
+    *pOut = '\0';
+    pFacts->SetPushButton(szCaption);
+    if (SendMessage(BM_GETSTATE) & BST_PUSHED)
+        pFacts->nState |= STATE_SYSTEM_PRESSED;
+    if (m_bMouseOver)
+        pFacts->nState |= STATE_SYSTEM_HOTTRACKED;
+    return TRUE;
 }

@@ -3,6 +3,8 @@
 // is pressed, when icon and caption also move one pixel right and down. It tracks the pointer by
 // taking the mouse capture, and paints through an off-screen context so repaints do not flicker.
 // Clicks are left to the control: its click notification goes to the parent as usual.
+// Assistive technology sees a push button named by its caption (without the '&' marks), whatever
+// the owner-drawn style makes of it.
 #pragma once
 #include "framework/Afx.h"
 
@@ -40,6 +42,8 @@ protected:
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     void OnKillFocus(CWnd* pNewWnd);
     void OnMouseMove(UINT nFlags, CPoint point);
+    LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAccessible(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 

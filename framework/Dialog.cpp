@@ -107,7 +107,7 @@ void CDialog::RunModalLoop() {
             m_nModalResult = IDCANCEL;
             break;
         }
-        if (!::IsDialogMessageA(m_hWnd, &msg)) {
+        if (!PreTranslateMessage(&msg) && !::IsDialogMessageA(m_hWnd, &msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
         }

@@ -34,6 +34,8 @@ protected:
     virtual void OnOK();
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange* pDX);
+    // Sees each message of the modal loop before the dialog keys do; TRUE when it was handled.
+    virtual BOOL PreTranslateMessage(MSG*) { return FALSE; }
     void OnClose();
 
     UINT m_nIDTemplate;

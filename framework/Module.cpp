@@ -17,6 +17,20 @@ void AfxSetResourceHandle(HINSTANCE hInstResource) {
     g_hResource = hInstResource;
 }
 
+HMODULE AfxLoadSystemLibrary(LPCSTR pszFileName) {
+    char path[MAX_PATH + 32] = "";
+    const UINT n = ::GetSystemDirectoryA(path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || ::lstrlenA(pszFileName) > 30)
+        return nullptr;
+    ::lstrcatA(path, "\\");
+    ::lstrcatA(path, pszFileName);
+    // The second form is for systems that lack the search flags.
+    HMODULE hModule = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!hModule && ::GetLastError() == ERROR_INVALID_PARAMETER)
+        hModule = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return hModule;
+}
+
 namespace fw {
 void SetInstanceHandle(HINSTANCE hInstance) {
     g_hInstance = hInstance;

@@ -9,6 +9,9 @@ HINSTANCE AfxGetInstanceHandle();
 // Where resources are loaded from: the instance unless another module was set.
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE hInstResource);
+// Loads a DLL of the Windows system folder by its full path (its own dependencies from there too),
+// never from the program's folder or the current folder; null when it cannot.
+HMODULE AfxLoadSystemLibrary(LPCSTR pszFileName);
 
 namespace fw {
 // Called once by the entry point with the instance it was given.

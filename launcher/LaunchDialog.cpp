@@ -104,6 +104,9 @@ BOOL CLaunchDialog::OnInitDialog() {
 
     // What the install and read-me pictures do when released: the program's two other screens.
     SetHoverActionHandlers(&ShowComponentChooser, &OpenReadme);
+    m_btnInstall.SetAccessibleName("Installeren");
+    m_btnReadme.SetAccessibleName("Leesmij");
+    m_btnQuit.SetAccessibleName("Einde");
     m_btnInstall.SetNormalBitmap(g_bmInstallNormal);
     m_btnInstall.SetHoverBitmap(g_bmInstallHover);
     m_btnInstall.SetPressedBitmap(g_bmInstallPressed);
@@ -161,6 +164,50 @@ void CLaunchDialog::OnMenuReadme() {
 
 void CLaunchDialog::OnMenuExit() {
     ::PostQuitMessage(0);
+}
+
+BOOL CLaunchDialog::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message != WM_KEYDOWN || (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd)) ||
+        ::GetKeyState(VK_CONTROL) < 0)
+        return FALSE;
+    // In the order the pictures stand, top to bottom.
+    CHoverBitmapButton* const buttons[] = {&m_btnInstall, &m_btnReadme, &m_btnQuit};
+    const int nButtons = int(sizeof buttons / sizeof buttons[0]);
+    switch (pMsg->wParam) {
+    case VK_TAB: {
+        const bool bBack = ::GetKeyState(VK_SHIFT) < 0;
+        int nFocus = -1;
+        for (int i = 0; i < nButtons; ++i)
+            if (buttons[i]->m_hWnd == ::GetFocus())
+                nFocus = i;
+        // The first Tab shows where the focus is, starting from either end.
+        if (nFocus < 0 || !m_btnInstall.AreFocusCuesShown())
+            nFocus = bBack ? nButtons - 1 : 0;
+        else
+            nFocus = (nFocus + (bBack ? nButtons - 1 : 1)) % nButtons;
+        for (CHoverBitmapButton* pButton : buttons)
+            pButton->ShowFocusCues(TRUE);
+        buttons[nFocus]->SetFocus();
+        return TRUE;
+    }
+    case VK_SPACE:
+        // Space presses the focused picture: from now on the focus shows.
+        for (CHoverBitmapButton* pButton : buttons)
+            pButton->ShowFocusCues(TRUE);
+        return FALSE;
+    case 'I':
+    case 'L':
+    case 'E': {
+        // A held key repeats; the action runs once.
+        if (!(pMsg->lParam & (LPARAM(1) << 30)))
+            SendMessage(WM_COMMAND, pMsg->wParam == 'I'   ? ID_MENU_INSTALL
+                                    : pMsg->wParam == 'L' ? ID_MENU_README
+                                                          : ID_MENU_EXIT);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
 }
 
 HCURSOR CLaunchDialog::OnQueryDragIcon() {

@@ -12,6 +12,9 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // The launcher's keys: Tab and Shift+Tab move the focus among the pictures, I, L and E do what
+    // the context menu's items do.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     int OnCreate(LPCREATESTRUCTA lpCreateStruct);
     void OnDestroy();
     void OnPaint();

@@ -63,6 +63,8 @@ LAUNCHER_DLLS = {
     # Loaded at run time for the hover sound, and what it loads in turn to play a sound.
     "winmm.dll", "winmmbase.dll", "msacm32.dll", "msacm32.drv", "wdmaud.drv", "midimap.dll", "ksuser.dll",
     "avrt.dll", "mmdevapi.dll", "audioses.dll",
+    # Loaded at run time when assistive technology (a screen reader) asks about the launcher's buttons.
+    "oleacc.dll", "ole32.dll", "oleaut32.dll",
     # Looked for by the 32-bit compiler runtime's start-up code, which takes its unwinder over if loaded.
     "libgcc_s_dw2-1.dll",
 }
@@ -70,7 +72,7 @@ WINDOWS_DLLS = {
     # Loaded by Windows into a program that shows windows: themes, the compositor, input, version checks.
     "version.dll", "uxtheme.dll", "dwmapi.dll", "comctl32.dll", "imm32.dll", "msctf.dll", "textinputframework.dll",
     "coremessaging.dll", "coreuicomponents.dll", "wintypes.dll", "kernel.appcore.dll", "msimg32.dll",
-    "usp10.dll", "lpk.dll", "oleacc.dll", "textshaping.dll", "powrprof.dll", "umpdc.dll",
+    "usp10.dll", "lpk.dll", "textshaping.dll", "powrprof.dll", "umpdc.dll",
     # Loaded at start-up and for security and profiles.
     "cryptbase.dll", "cryptsp.dll", "rsaenh.dll", "bcryptprimitives.dll", "sspicli.dll", "secur32.dll",
     "profapi.dll", "userenv.dll", "ntmarta.dll", "wldp.dll", "wintrust.dll", "crypt32.dll", "msasn1.dll",

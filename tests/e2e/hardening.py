@@ -165,6 +165,8 @@ def planted_system_programs_never_run(s: Session) -> None:
     process, window = start_launcher(s, files={**{n: demo(n) for n in DEMO_FILES}, **planted},
                                      env={"STANDIN_CLOSE_AFTER_MS": "6000"})
     cd = s.work / "cd"
+    # A screen reader's questions load the accessibility library.
+    s.accessible(window.hwnd, 1000)
     click_face(s, window, "readme")
     viewer = s.wait_until("the text viewer", lambda: next(
         (w for w in s.windows() if w.visible and w.image_name.lower() == "notepad.exe"), None))
@@ -193,7 +195,8 @@ KNOWN_DLLS = {"advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "com
 WINE_LOAD_TIME = {"ntdll.dll", "kernelbase.dll", "win32u.dll", "ucrtbase.dll", "zlib1.dll", "version.dll"}
 # Loaded while the launcher runs, and the usual names planted next to installers.
 RUN_TIME = {"winmm.dll", "msacm32.dll", "mmdevapi.dll", "uxtheme.dll", "dwmapi.dll", "cryptbase.dll",
-            "comctl32.dll", "propsys.dll", "profapi.dll", "userenv.dll", "wininet.dll", "dbghelp.dll", "msi.dll"}
+            "comctl32.dll", "propsys.dll", "profapi.dll", "userenv.dll", "wininet.dll", "dbghelp.dll", "msi.dll",
+            "oleacc.dll"}
 
 
 def sequence_steps(s: Session, chooser: Window) -> None:
@@ -211,6 +214,8 @@ def journey(s: Session, process, window: Window) -> None:
     and the post-install sequence's first steps."""
     for button in ("exit", "readme", "install"):
         hover(s, window, button)
+    # A screen reader's questions load the accessibility library.
+    s.accessible(window.hwnd, 1000)
     click_face(s, window, "readme")
     viewer = s.wait_until("the text viewer", lambda: next(
         (w for w in s.windows() if w.visible and w.image_name.lower() == "notepad.exe"), None))
@@ -232,6 +237,7 @@ def planted_dlls_are_never_loaded(s: Session) -> None:
     associate_txt_with_notepad(s)
     # Which DLLs a journey loads: read from the running launcher just before it ends.
     process, window = start_launcher(s, files={n: demo(n) for n in DEMO_FILES})
+    s.accessible(window.hwnd, 1000)
     click_face(s, window, "install")
     wait_chooser(s)
     loaded = {Path(m.replace("\\", "/")).name.lower() for m in s.modules(window.pid)}

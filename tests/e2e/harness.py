@@ -204,6 +204,13 @@ class Session:
         """Posts a message to a window from another process, as a test probe would."""
         self._run_probe("post", hex(hwnd), str(message), str(wparam), str(lparam))
 
+    def accessible(self, hwnd: int, control_id: Optional[int] = None) -> dict[str, str]:
+        """What a screen reader in another process reads of a window's client area (or of one of its
+        controls): name, role, state and default action, through Active Accessibility."""
+        extra = [] if control_id is None else [str(control_id)]
+        lines = self._run_probe("accessible", hex(hwnd), *extra).splitlines()
+        return dict(line.split("=", 1) for line in lines if "=" in line)
+
     # Waiting
 
     def wait_until(self, what: str, condition: Callable[[], Optional[T]], timeout: float = WINDOW_TIMEOUT_S) -> T:

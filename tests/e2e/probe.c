@@ -8,6 +8,9 @@
  *   probe workarea HWND                          the work area of the monitor that holds the window
  *   probe modules PID                            the full path of every module loaded in a process
  *   probe post HWND MSG WPARAM LPARAM            posts a message to a window (numbers: decimal or 0x...)
+ *   probe accessible HWND [ID]                   what assistive technology reads of a window's client
+ *                                                area (or of its control ID): name=TEXT role=N
+ *                                                state=0x... action=TEXT, one a line
  *
  * A window line is tab-separated key=value pairs:
  *   hwnd=0x... pid=N id=N visible=0|1 enabled=0|1 iconic=0|1 foreground=0|1 rect=L,T,R,B prop=0x...
@@ -18,6 +21,7 @@
 #include <string.h>
 #include <windows.h>
 #include <psapi.h>
+#include <oleacc.h>
 
 struct Filter {
     const char* title; /* NULL: any title */
@@ -83,8 +87,8 @@ static HWND parse_hwnd(const char* text) {
 }
 
 static int usage(void) {
-    fputs("usage: probe windows [--title TEXT] [--prop NAME] | foreground | minimize|children|close|workarea "
-          "HWND | post HWND MSG WPARAM LPARAM\n",
+    fputs("usage: probe windows [--title TEXT] [--prop NAME] | foreground | minimize|children|close|workarea|"
+          "accessible HWND [ID] | post HWND MSG WPARAM LPARAM\n",
           stderr);
     return 2;
 }
@@ -94,6 +98,47 @@ static BOOL parse_number(const char* text, ULONG_PTR* value) {
     char* end;
     *value = (ULONG_PTR)strtoull(text, &end, 0);
     return *text != '\0' && *end == '\0';
+}
+
+/* A BSTR as text of the ANSI code page; frees it. */
+static void print_text(const char* key, BSTR text) {
+    char out[512] = "";
+    if (text) {
+        WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out - 1, NULL, NULL);
+        SysFreeString(text);
+    }
+    printf("%s=%s\n", key, out);
+}
+
+/* Reads the client object through Active Accessibility, as a screen reader in another process does. */
+static int print_accessible(HWND hwnd) {
+    static const IID iid_accessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    IAccessible* acc = NULL;
+    VARIANT self, value;
+    BSTR text = NULL;
+    HRESULT hr;
+    CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
+    hr = AccessibleObjectFromWindow(hwnd, (DWORD)OBJID_CLIENT, &iid_accessible, (void**)&acc);
+    if (FAILED(hr) || !acc) {
+        fprintf(stderr, "probe: no accessible object (%#lx)\n", (unsigned long)hr);
+        return 1;
+    }
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    if (FAILED(acc->lpVtbl->get_accName(acc, self, &text)))
+        text = NULL;
+    print_text("name", text);
+    VariantInit(&value);
+    printf("role=%ld\n", SUCCEEDED(acc->lpVtbl->get_accRole(acc, self, &value)) && value.vt == VT_I4 ? value.lVal : -1L);
+    VariantInit(&value);
+    printf("state=%#lx\n",
+           SUCCEEDED(acc->lpVtbl->get_accState(acc, self, &value)) && value.vt == VT_I4 ? (unsigned long)value.lVal : 0UL);
+    text = NULL;
+    if (FAILED(acc->lpVtbl->get_accDefaultAction(acc, self, &text)))
+        text = NULL;
+    print_text("action", text);
+    acc->lpVtbl->Release(acc);
+    return 0;
 }
 
 int main(int argc, char** argv) {
@@ -149,6 +194,16 @@ int main(int argc, char** argv) {
                    info.rcWork.bottom);
         }
         return 0;
+    }
+    if ((argc == 3 || argc == 4) && strcmp(argv[1], "accessible") == 0) {
+        HWND hwnd = parse_hwnd(argv[2]);
+        if (hwnd && argc == 4)
+            hwnd = GetDlgItem(hwnd, atoi(argv[3]));
+        if (!hwnd || !IsWindow(hwnd)) {
+            fprintf(stderr, "probe: no window %s\n", argv[2]);
+            return 1;
+        }
+        return print_accessible(hwnd);
     }
     if (argc == 3 && strcmp(argv[1], "modules") == 0) {
         HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, strtoul(argv[2], NULL, 10));

@@ -2,6 +2,7 @@
 // owner-draw path, pointer tracking and the release of what it owns.
 #include "controls/IconButton.h"
 #include "controls/MemoryDC.h"
+#include "AccessibleReader.h"
 #include "ControlsTestIds.h"
 #include "TestSupport.h"
 #include <gtest/gtest.h>
@@ -558,6 +559,59 @@ BOOL WINAPI RecordDestroyCursor(HCURSOR h) {
 HCURSOR HandCursorCopy() {
     return reinterpret_cast<HCURSOR>(
         ::CopyIcon(reinterpret_cast<HICON>(::LoadCursorA(nullptr, MAKEINTRESOURCEA(32649))))); // IDC_HAND
+}
+
+// Assistive technology reads the button as a push button named by its caption without the '&' marks
+// (a doubled one stands for itself), whatever the owner-drawn style makes of it.
+TEST(IconButtonAccessibility, NamedByItsCaptionAsAPushButton) {
+    struct Case {
+        const char* caption;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Marlo Desktop Installeren", "Marlo Desktop Installeren"},
+        {"&Ja", "Ja"},
+        {"Dit && dat", "Dit & dat"},
+        {"Einde&", "Einde"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        ButtonOnHost b(c.caption);
+        const test::Seen seen = test::Read(b.hButton);
+        EXPECT_EQ(seen.got, S_OK) << c.caption;
+        EXPECT_EQ(seen.name, c.name) << c.caption;
+        EXPECT_EQ(seen.role, ROLE_SYSTEM_PUSHBUTTON) << c.caption;
+        EXPECT_EQ(seen.action, "Drukken") << c.caption;
+    }
+}
+
+TEST(IconButtonAccessibility, StateFollowsTheButton) {
+    struct Case {
+        const char* name;
+        std::function<void(ButtonOnHost&)> act;
+        LONG has;
+        LONG lacks;
+    };
+    const Case cases[] = {
+        {"at rest", [](ButtonOnHost&) {}, STATE_SYSTEM_FOCUSABLE,
+         STATE_SYSTEM_PRESSED | STATE_SYSTEM_HOTTRACKED | STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_FOCUSED},
+        {"focused", [](ButtonOnHost& b) { ::SetFocus(b.hButton); }, STATE_SYSTEM_FOCUSED, 0},
+        {"pressed", [](ButtonOnHost& b) { ::SendMessageA(b.hButton, BM_SETSTATE, TRUE, 0); },
+         STATE_SYSTEM_PRESSED, 0},
+        {"under the pointer",
+         [](ButtonOnHost& b) { ::SendMessageA(b.hButton, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)); },
+         STATE_SYSTEM_HOTTRACKED, 0},
+        {"disabled", [](ButtonOnHost& b) { ::EnableWindow(b.hButton, FALSE); }, STATE_SYSTEM_UNAVAILABLE, 0},
+        {"on a disabled window", [](ButtonOnHost& b) { b.host.EnableWindow(FALSE); },
+         STATE_SYSTEM_UNAVAILABLE, 0},
+    };
+    for (const Case& c : cases) {
+        ButtonOnHost b("Knop");
+        c.act(b);
+        const LONG state = test::Read(b.hButton).state;
+        EXPECT_EQ(state & c.has, c.has) << c.name << " " << std::hex << state;
+        EXPECT_EQ(state & c.lacks, 0) << c.name << " " << std::hex << state;
+    }
 }
 
 TEST(IconButtonLifetime, DestructorReleasesEachIconOnceAndTheCursor) {

@@ -2,6 +2,7 @@
 // its end closes the launcher. Programs are recorded, not started (but for the one case that needs
 // the real shell).
 #include "launcher/ComponentDialog.h"
+#include "AccessibleReader.h"
 #include "ProgramRecorder.h"
 #include "TestSupport.h"
 #include "res/resource.h"
@@ -287,6 +288,56 @@ TEST(ComponentChooser, MarkerIsEmptiedBeforeTheSuiteInstallerStarts) {
         EXPECT_EQ(seen, c.seenByInstaller) << c.name;
         EXPECT_EQ(recorder.calls, c.started) << c.name << ": installer started";
         EXPECT_TRUE(dlg.closeWasQueued) << c.name << ": the chooser closes";
+        RemoveMarker();
+    }
+}
+
+// Assistive technology sees each button as a push button named by its text, hidden where the template
+// hides it; its default action is a click.
+TEST(ComponentChooser, EachButtonIsAnAccessiblePushButtonNamedByItsText) {
+    struct Case {
+        int id;
+        const char* name;
+        bool visible;
+        std::vector<std::string> started; // by its default action
+    };
+    const Case cases[] = {
+        {IDC_COMP_DESKTOP, "Marlo Desktop Installeren", true, {Shell("Marlo.exe")}},
+        {IDC_COMP_ACROBAT, "Adobe Acrobat Reader installeren", true, {Shell("acrobat.exe")}},
+        {IDC_COMP_COMPANIONLINK, "CompanionLink installeren", true, {Shell("CompLink.exe")}},
+        {IDC_COMP_EXIT, "Einde en terug naar Windows", true, {}},
+        {IDC_COMP_CONVERT, "Database converteren", false, {}},
+        {IDC_COMP_OSUPDATE, "Marlo PDA Operating system updaten", false, {}},
+    };
+    for (const Case& c : cases) {
+        test::DrainQueue();
+        test::ProgramRecorder recorder;
+        test::Seen seen, focused;
+        HRESULT done = E_FAIL;
+        TestChooser dlg([&](TestChooser& d) {
+            d.ShowWindow(SW_SHOWNORMAL);
+            HWND h = ::GetDlgItem(d.m_hWnd, c.id);
+            seen = test::Read(h);
+            if (c.visible) {
+                ::SetFocus(h);
+                focused = test::Read(h);
+                done = test::DoDefaultAction(h);
+            }
+            d.PostEnd();
+        });
+        EXPECT_EQ(dlg.DoModal(), kEndedByTest);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(seen.got, S_OK);
+        EXPECT_EQ(seen.name, c.name);
+        EXPECT_EQ(seen.role, ROLE_SYSTEM_PUSHBUTTON);
+        EXPECT_EQ(seen.action, "Drukken");
+        EXPECT_EQ((seen.state & STATE_SYSTEM_INVISIBLE) != 0, !c.visible);
+        EXPECT_FALSE(seen.state & STATE_SYSTEM_UNAVAILABLE);
+        EXPECT_EQ(recorder.calls, c.started);
+        if (c.visible) {
+            EXPECT_TRUE(focused.state & STATE_SYSTEM_FOCUSED);
+            EXPECT_EQ(done, S_OK);
+        }
         RemoveMarker();
     }
 }
