@@ -147,19 +147,30 @@ class Session:
 
     # Window state, read from inside Windows
 
+    # Probe commands that only look: one that failed may be asked again.
+    LOOKING_PROBES = ("windows", "foreground", "children", "workarea", "modules", "accessible")
+
     def _run_probe(self, *args: str) -> str:
-        # Output through a file, not a pipe: a Wine service that the probe happens to start would
-        # inherit a pipe and hold it open long after the probe has ended.
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            code = subprocess.run(
-                [self.wine, str(self.probe_exe), *args], stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=60
-            ).returncode
-            out.seek(0)
-            err.seek(0)
-            text = out.read().decode("cp1252")
-            if code != 0:
-                raise AssertionError(f"probe {' '.join(args)} failed ({code}): {err.read().decode('cp1252')}")
-        return text
+        # Once, under load, a look ended with status 1 and no word from the probe or Wine, and the same
+        # look at once afterwards worked: a look that fails without a message is taken again, once.
+        tries = 2 if args and args[0] in self.LOOKING_PROBES else 1
+        for attempt in range(tries):
+            # Output through a file, not a pipe: a Wine service that the probe happens to start would
+            # inherit a pipe and hold it open long after the probe has ended.
+            with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+                code = subprocess.run(
+                    [self.wine, str(self.probe_exe), *args], stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=60
+                ).returncode
+                out.seek(0)
+                err.seek(0)
+                text = out.read().decode("cp1252")
+                message = err.read().decode("cp1252")
+            if code == 0:
+                return text
+            if message.strip() or attempt == tries - 1:
+                raise AssertionError(f"probe {' '.join(args)} failed ({code}): {message}")
+            time.sleep(0.2)
+        raise AssertionError("unreachable")
 
     def _probe(self, *args: str) -> list[Window]:
         return [Window.parse(line) for line in self._run_probe(*args).splitlines() if line.startswith("hwnd=")]
