@@ -21,8 +21,7 @@ import certificates  # noqa: E402
 import iso  # noqa: E402
 from harness import Session, run_cases, windows_path  # noqa: E402
 from launcher import pointer, wait_for_faces  # noqa: E402
-from workflow import (STANDIN_CLOSE_AFTER_MS, click_chooser_button, click_face, marker,  # noqa: E402
-                      wait_chooser, wait_started)
+from workflow import STANDIN_CLOSE_AFTER_MS, install_the_suite, marker, wait_started  # noqa: E402
 
 MAKE_CD = HERE.parent.parent / "scripts" / "make-cd.sh"
 PROGRAMS = ("Marlo.exe", "acrobat.exe", "CompLink.exe", "DataMover.exe", "RomFlash.exe")
@@ -73,10 +72,7 @@ def cd_image_runs_the_launcher(s: Session) -> None:
     disc = burn_and_extract(s)
     process, window = start_from_disc(s, disc)
 
-    click_face(s, window, "install")
-    chooser = wait_chooser(s)
-    click_chooser_button(s, chooser, "desktop")
-    s.wait_exit(process, "the launcher, after Marlo Desktop Installeren,")
+    install_the_suite(s, process, window)
     wait_started(s, disc, ["Marlo.exe"])
     marker().unlink(missing_ok=True)
 

@@ -85,11 +85,11 @@ def mismatches(screen: Screen, origin: tuple[int, int], picture: Path, area=None
 
 
 def start_launcher(s: Session, files: dict[str, Path] | None = None, env: dict[str, str] | None = None,
-                   exe: Path | None = None, size: tuple[int, int] | None = (440, 440)):
+                   exe: Path | None = None, size: tuple[int, int] | None = (440, 440), cwd: Path | None = None):
     # Out of the way of the window, so no button starts under the pointer.
     pointer("mousemove", "0", "0")
     cd = s.make_cd({"Setup.exe": exe or Path(os.environ["SETUP_EXE"]), **(files or {})})
-    process = s.start(cd, "Setup.exe", env=env)
+    process = s.start(cd, "Setup.exe", env=env, cwd=cwd)
 
     # The window exists (with its property) before it is sized, placed and shown: wait until it is
     # visible at its final size (any size when none is given), stays where it is, and stands where the

@@ -18,10 +18,10 @@ import sys
 import time
 from pathlib import Path
 
-from harness import Session, run_cases, windows_path
-from launcher import Screen, pointer
+from harness import Session, run_cases
+from launcher import Screen, start_launcher
 from sequence import TIMER_INSTALLER, WM_TIMER, wait_prompt
-from workflow import (DEMO_FILES, associate_txt_with_notepad, click_chooser_button, click_face, marker,
+from workflow import (DEMO_FILES, associate_txt_with_notepad, click_face, install_the_suite, marker,
                       start_from_demo_cd, started_programs, wait_chooser, wait_started, wait_viewer)
 
 ELEVATED_ARGUMENT = "/elevated-marker-and-installer"
@@ -65,10 +65,7 @@ def shows_text(window) -> bool:
 def marker_refused_still_starts_the_suite_once(s: Session) -> None:
     def body() -> None:
         process, window, cd = start_from_demo_cd(s)
-        click_face(s, window, "install")
-        chooser = wait_chooser(s)
-        click_chooser_button(s, chooser, "desktop")
-        s.wait_exit(process, "the launcher, after Marlo Desktop Installeren,")
+        install_the_suite(s, process, window)
         assert_started_once_from(s, cd, "Marlo.exe")
         if not marker().is_dir():
             raise AssertionError("the folder in the marker's place was changed")
@@ -111,24 +108,19 @@ def started_from_c_root_uses_the_disc(s: Session) -> None:
     associate_txt_with_notepad(s)
     demo_cd = Path(os.environ["DEMO_CD"])
     s.standin_log.unlink(missing_ok=True)
-    pointer("mousemove", "0", "0")
-    cd = s.make_cd({"Setup.exe": Path(os.environ["SETUP_EXE"]), **{name: demo_cd / name for name in DEMO_FILES}})
     drive_c = Path(os.environ["WINEPREFIX"]) / "drive_c"
     # An empty readme.txt where the working folder is: opened in place of the disc's, it shows no text.
     decoy = drive_c / "readme.txt"
     decoy.write_bytes(b"")
     try:
-        from_c_root(s, cd, drive_c)
+        from_c_root(s, {name: demo_cd / name for name in DEMO_FILES}, drive_c)
     finally:
         decoy.unlink()
 
 
-def from_c_root(s: Session, cd: Path, drive_c: Path) -> None:
-    process = s.start(cd, "Setup.exe", env={"STANDIN_CLOSE_AFTER_MS": "6000"}, cwd=drive_c)
-    window = s.wait_until("the launcher window", lambda: next(
-        (w for w in s.windows(prop="Setup") if w.visible and w.size == (440, 440)), None))
-    time.sleep(0.5)  # placed and painted
-    window = s.window(window.hwnd)
+def from_c_root(s: Session, files: dict[str, Path], drive_c: Path) -> None:
+    process, window = start_launcher(s, files=files, env={"STANDIN_CLOSE_AFTER_MS": "6000"}, cwd=drive_c)
+    cd = s.work / "cd"
 
     click_face(s, window, "readme")
     shown = wait_viewer(s)
@@ -137,10 +129,7 @@ def from_c_root(s: Session, cd: Path, drive_c: Path) -> None:
     s.screenshot("viewer")
     s.close_window(shown.hwnd)
 
-    click_face(s, window, "install")
-    chooser = wait_chooser(s)
-    click_chooser_button(s, chooser, "desktop")
-    s.wait_exit(process, "the launcher, after Marlo Desktop Installeren,")
+    install_the_suite(s, process, window)
     wait_started(s, cd, ["Marlo.exe"])
     marker().unlink(missing_ok=True)
 

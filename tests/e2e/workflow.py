@@ -144,6 +144,14 @@ def click_chooser_button(s: Session, chooser: Window, name: str) -> None:
     click((left + right) // 2, (top + bottom) // 2)
 
 
+def install_the_suite(s: Session, process, window: Window) -> None:
+    """Installeren, then Marlo Desktop Installeren in the chooser: the chooser closes, the launcher ends."""
+    click_face(s, window, "install")
+    chooser = wait_chooser(s)
+    click_chooser_button(s, chooser, "desktop")
+    s.wait_exit(process, "the launcher, after Marlo Desktop Installeren,")
+
+
 def started_programs(s: Session) -> list[tuple[str, str, str]]:
     if not s.standin_log.exists():
         return []
@@ -235,10 +243,7 @@ def install_opens_the_chooser_centred_over_a_disabled_launcher(s: Session) -> No
 def desktop_button_leaves_the_marker_and_starts_the_suite(s: Session) -> None:
     marker().write_bytes(b"left over from an earlier run")
     process, window, cd = start_from_demo_cd(s)
-    click_face(s, window, "install")
-    chooser = wait_chooser(s)
-    click_chooser_button(s, chooser, "desktop")
-    s.wait_exit(process, "the launcher, after Marlo Desktop Installeren,")
+    install_the_suite(s, process, window)
     wait_started(s, cd, ["Marlo.exe"])
     if not marker().exists() or marker().stat().st_size != 0:
         raise AssertionError(f"C:\\Zelto.dat is {'missing' if not marker().exists() else 'not empty'}")
