@@ -11,10 +11,15 @@ BOOL ActivateRunningInstance(LPCSTR pszName) {
     for (HWND hWnd = ::GetWindow(::GetDesktopWindow(), GW_CHILD); hWnd; hWnd = ::GetWindow(hWnd, GW_HWNDNEXT)) {
         if (!::GetPropA(hWnd, pszName))
             continue;
+        // The popup is asked for before anything is activated: activating the window itself makes
+        // it its own last active popup, as soon as its thread has handled the activation, so asking
+        // afterwards would race with the other process and could leave a disabled window in front
+        // of the open chooser it is waiting on.
+        const HWND hPopup = ::GetLastActivePopup(hWnd);
         if (::IsIconic(hWnd))
             ::ShowWindow(hWnd, SW_RESTORE);
         ::SetForegroundWindow(hWnd);
-        ::SetForegroundWindow(::GetLastActivePopup(hWnd));
+        ::SetForegroundWindow(hPopup);
         return TRUE;
     }
     return FALSE;

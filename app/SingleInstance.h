@@ -8,6 +8,7 @@
 BOOL IsAnotherInstanceRunning(LPCSTR pszName);
 
 // Walks the top-level windows from the top of the Z order down and brings forward the first one that
-// carries the property pszName with a non-null value: restored if minimised, then it and its last
-// active popup set to the foreground. FALSE when no window carries the property.
+// carries the property pszName with a non-null value: restored if minimised, then it and the popup
+// that was last active before this call (the window itself when it has none) set to the foreground.
+// FALSE when no window carries the property.
 BOOL ActivateRunningInstance(LPCSTR pszName);
