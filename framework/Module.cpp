@@ -1,4 +1,5 @@
 #include "framework/Module.h"
+#include "framework/Programs.h"
 
 namespace {
 HINSTANCE g_hInstance = nullptr;
@@ -18,12 +19,10 @@ void AfxSetResourceHandle(HINSTANCE hInstResource) {
 }
 
 HMODULE AfxLoadSystemLibrary(LPCSTR pszFileName) {
-    char path[MAX_PATH + 32] = "";
-    const UINT n = ::GetSystemDirectoryA(path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH || ::lstrlenA(pszFileName) > 30)
+    const CString folder = AfxGetSystemFolder();
+    if (folder.IsEmpty())
         return nullptr;
-    ::lstrcatA(path, "\\");
-    ::lstrcatA(path, pszFileName);
+    const CString path = folder + "\\" + pszFileName;
     // The second form is for systems that lack the search flags.
     HMODULE hModule = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!hModule && ::GetLastError() == ERROR_INVALID_PARAMETER)

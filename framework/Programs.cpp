@@ -1,4 +1,6 @@
 #include "framework/Programs.h"
+#include "framework/Module.h"
+#include <objbase.h>
 
 namespace {
 BOOL WINAPI RealRestartWindows(UINT uFlags, DWORD dwReason) {
@@ -16,8 +18,39 @@ BOOL WINAPI RealRestartWindows(UINT uFlags, DWORD dwReason) {
     return bEnabled && ::ExitWindowsEx(uFlags, dwReason);
 }
 
-const CProgramCalls kRealCalls = {&::ShellExecuteA, &::WinExec, &::CreateProcessA, &RealRestartWindows,
-                                  &::ShellExecuteExA};
+// The shell may hand a verb to an extension or a packaged program (Windows 11's Notepad opens .txt
+// files so) through COM, and expects COM on the calling thread, apartment-threaded. It is started
+// once per thread, before that thread's first shell call, from the system folder like every library
+// the program loads itself; it stays for the life of the process.
+void StartComForTheShell() {
+    static DWORD s_nThread = 0;
+    const DWORD nThread = ::GetCurrentThreadId();
+    if (s_nThread == nThread)
+        return;
+    s_nThread = nThread;
+    HMODULE hOle = AfxLoadSystemLibrary("ole32.dll");
+    using CoInitializeExFn = HRESULT(WINAPI*)(LPVOID, DWORD);
+    const auto pfnCoInitializeEx = hOle ? reinterpret_cast<CoInitializeExFn>(reinterpret_cast<void*>(
+                                              ::GetProcAddress(hOle, "CoInitializeEx")))
+                                        : nullptr;
+    // A thread that has COM in another mode already keeps it (RPC_E_CHANGED_MODE); the shell copes.
+    if (pfnCoInitializeEx)
+        pfnCoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+}
+
+HINSTANCE WINAPI RealShellExecute(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                                  LPCSTR lpDirectory, INT nShowCmd) {
+    StartComForTheShell();
+    return ::ShellExecuteA(hwnd, lpOperation, lpFile, lpParameters, lpDirectory, nShowCmd);
+}
+
+BOOL WINAPI RealShellExecuteEx(SHELLEXECUTEINFOA* pInfo) {
+    StartComForTheShell();
+    return ::ShellExecuteExA(pInfo);
+}
+
+const CProgramCalls kRealCalls = {&RealShellExecute, &::WinExec, &::CreateProcessA, &RealRestartWindows,
+                                  &RealShellExecuteEx};
 CProgramCalls g_calls = kRealCalls;
 } // namespace
 
@@ -89,13 +122,18 @@ DWORD AfxWaitAnsweringSentMessages(HANDLE hObject, DWORD nTimeoutMs) {
     const DWORD nHandles = hObject ? 1 : 0;
     const DWORD start = ::GetTickCount();
     for (;;) {
+        // Each round waits only for what is left of the whole time, however often a sent message
+        // woke the wait before.
         DWORD nRemaining = INFINITE;
         if (nTimeoutMs != INFINITE) {
             const DWORD elapsed = ::GetTickCount() - start;
             nRemaining = elapsed >= nTimeoutMs ? 0 : nTimeoutMs - elapsed;
         }
-        const DWORD result = ::MsgWaitForMultipleObjects(nHandles, hObject ? &hObject : nullptr, FALSE,
-                                                         nRemaining, QS_SENDMESSAGE);
+        // MWMO_INPUTAVAILABLE: a sent message that an earlier look at the queue (a GetQueueStatus or
+        // PeekMessage in code this thread ran before) already saw still wakes the wait; without it
+        // only messages that arrive after that look would, and the sender would stay blocked.
+        const DWORD result = ::MsgWaitForMultipleObjectsEx(nHandles, hObject ? &hObject : nullptr, nRemaining,
+                                                           QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
         if (result != WAIT_OBJECT_0 + nHandles)
             return result;
         // Delivers the sent messages (PeekMessage does so before it looks at the queue) and takes

@@ -3,6 +3,7 @@
 // is opened with), recorded at the program's own import of the call.
 #include "framework/Afx.h"
 #include "TestSupport.h"
+#include <objbase.h>
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
@@ -215,6 +216,117 @@ TEST(RestartWindows, EnablesTheShutdownPrivilegeOnATokenOpenedToAdjustItThenRest
         g_pOpenTokenPatch = nullptr;
         g_pAdjustPatch = nullptr;
     }
+}
+
+// --- Waiting while answering what other threads send ------------------------------------------------
+
+struct SenderArgs {
+    HWND hTarget;
+    HANDLE hAnswered;
+};
+
+DWORD WINAPI SendAndSignal(LPVOID p) {
+    const SenderArgs* args = static_cast<const SenderArgs*>(p);
+    ::SendMessageA(args->hTarget, WM_NULL, 0, 0);
+    ::SetEvent(args->hAnswered);
+    return 0;
+}
+
+// A sent message that this thread already noticed (a look at the queue in code it ran before, here a
+// GetQueueStatus) still wakes the wait and is answered: the sender does not stay blocked for the wait's
+// whole length.
+TEST(SentMessageWait, AMessageNoticedBeforeTheWaitIsStillAnswered) {
+    HWND hTarget =
+        ::CreateWindowExA(0, "STATIC", "target", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hTarget, nullptr);
+    SenderArgs args{hTarget, ::CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE hThread = ::CreateThread(nullptr, 0, &SendAndSignal, &args, 0, nullptr);
+    ASSERT_NE(hThread, nullptr);
+    bool noticed = false;
+    for (const DWORD start = ::GetTickCount(); !noticed && ::GetTickCount() - start < 10000;) {
+        noticed = (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+        if (!noticed)
+            ::Sleep(1);
+    }
+    ASSERT_TRUE(noticed) << "the sent message never arrived";
+
+    EXPECT_EQ(AfxWaitAnsweringSentMessages(args.hAnswered, 5000), WAIT_OBJECT_0)
+        << "the sender was left waiting";
+
+    MSG msg;
+    ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE); // answers it if the wait did not
+    ::WaitForSingleObject(hThread, 10000);
+    ::CloseHandle(hThread);
+    ::CloseHandle(args.hAnswered);
+    ::DestroyWindow(hTarget);
+}
+
+// A clock that only the wait moves on, by a step each round, and the limits the wait was given.
+DWORD g_clock = 0;
+DWORD g_clockStep = 0;
+std::vector<DWORD> g_waitLimits;
+DWORD g_wakesLeft = 0;
+
+DWORD WINAPI StandingClock() {
+    return g_clock;
+}
+
+// Each round but the last is woken, after a step of the clock, as a sent message would wake it.
+DWORD WINAPI RecordWaitLimit(DWORD nCount, const HANDLE*, DWORD nTimeoutMs, DWORD, DWORD) {
+    g_waitLimits.push_back(nTimeoutMs);
+    g_clock += g_clockStep;
+    if (g_wakesLeft == 0)
+        return WAIT_TIMEOUT;
+    --g_wakesLeft;
+    return WAIT_OBJECT_0 + nCount;
+}
+
+// Messages that wake the wait do not lengthen it: each round waits for what is left of the whole time.
+TEST(SentMessageWait, WakingForMessagesDoesNotLengthenTheWait) {
+    struct Case {
+        const char* name;
+        DWORD limit;
+        DWORD step;
+        DWORD wakes;
+        std::vector<DWORD> limits;
+    };
+    const Case cases[] = {
+        {"no message", 1000, 600, 0, {1000}},
+        {"one message after 600 ms", 1000, 600, 1, {1000, 400}},
+        {"two messages, 400 ms apart", 1000, 400, 2, {1000, 600, 200}},
+        {"the time used up", 1000, 700, 2, {1000, 300, 0}},
+        {"no limit", INFINITE, 600, 2, {INFINITE, INFINITE, INFINITE}},
+        {"the clock wraps round", 1000, 600, 1, {1000, 400}},
+    };
+    test::ImportPatch clock("kernel32.dll", "GetTickCount", reinterpret_cast<void*>(&StandingClock));
+    test::ImportPatch wait("user32.dll", "MsgWaitForMultipleObjectsEx",
+                           reinterpret_cast<void*>(&RecordWaitLimit));
+    for (const Case& c : cases) {
+        g_clock = std::strcmp(c.name, "the clock wraps round") == 0 ? 0xFFFFFF00 : 5000;
+        g_clockStep = c.step;
+        g_wakesLeft = c.wakes;
+        g_waitLimits.clear();
+        EXPECT_EQ(AfxWaitAnsweringSentMessages(nullptr, c.limit), DWORD(WAIT_TIMEOUT)) << c.name;
+        EXPECT_EQ(g_waitLimits, c.limits) << c.name;
+    }
+}
+
+// The shell may hand a verb to COM objects: a thread's first shell call finds COM started on it,
+// apartment-threaded. Asked on a thread of its own, which had no COM before.
+DWORD WINAPI ShellCallThenAskCom(LPVOID p) {
+    AfxShellExecute(nullptr, "open", "Z:\\no such folder\\no such file.txt", nullptr, nullptr, SW_SHOW);
+    *static_cast<HRESULT*>(p) = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    return 0;
+}
+
+TEST(ShellCalls, FindComStartedApartmentThreaded) {
+    HRESULT hr = E_FAIL;
+    HANDLE hThread = ::CreateThread(nullptr, 0, &ShellCallThenAskCom, &hr, 0, nullptr);
+    ASSERT_NE(hThread, nullptr);
+    ASSERT_EQ(::WaitForSingleObject(hThread, 30000), WAIT_OBJECT_0);
+    ::CloseHandle(hThread);
+    EXPECT_EQ(hr, S_FALSE) << "S_OK: COM was not started before the shell call; RPC_E_CHANGED_MODE: not "
+                              "apartment-threaded";
 }
 
 } // namespace
