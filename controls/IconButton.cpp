@@ -19,6 +19,9 @@ ON_WM_CAPTURECHANGED()
 ON_WM_SETCURSOR()
 ON_WM_KILLFOCUS()
 ON_WM_MOUSEMOVE()
+ON_WM_SETFOCUS()
+ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
+ON_MESSAGE(BM_SETSTYLE, OnSetStyle)
 ON_MESSAGE(WM_GETOBJECT, OnGetObject)
 ON_MESSAGE(WM_AFX_ACCESSIBLE, OnAccessible)
 END_MESSAGE_MAP()
@@ -86,7 +89,9 @@ void CIconButton::ResetActiveTextColor(BOOL bRepaint) {
 }
 
 void CIconButton::PreSubclassWindow() {
-    // Push button and default push button alike become owner-drawn; the low style bits are kept.
+    // Push button and default push button alike become owner-drawn; the low style bits are kept. The
+    // button remembers which of the two it was: owner-drawn, the window no longer tells.
+    m_bDefault = (GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
     SendMessage(BM_SETSTYLE, (GetStyle() & 0xFF) | BS_OWNERDRAW, TRUE);
     CButton::PreSubclassWindow();
 }
@@ -125,12 +130,50 @@ void CIconButton::OnKillFocus(CWnd*) {
     }
 }
 
-void CIconButton::OnCaptureChanged(CWnd*) {
-    if (m_bMouseOver) {
-        ::ReleaseCapture();
+void CIconButton::OnCaptureChanged(CWnd* pWnd) {
+    // The hover look lasts only while the button tracks the pointer through the capture: once the
+    // capture is gone (released, or taken by another window) no move tells the button that the
+    // pointer left, so the look ends here; the next move over the button brings it back. The capture
+    // is not released here: it is no longer this button's. A press of the button itself takes the
+    // capture anew, which keeps the look.
+    const HWND hNewCapture = pWnd ? pWnd->GetSafeHwnd() : nullptr;
+    if (m_bMouseOver && hNewCapture != m_hWnd) {
+        m_bMouseOver = FALSE;
         Invalidate(TRUE);
     }
     Default();
+}
+
+void CIconButton::OnSetFocus(CWnd*) {
+    Default();
+    // As with every push button in a dialog, the focused one is the one Enter presses: the dialog
+    // manager sends Enter to the default button, so the button makes itself the default however it got
+    // the focus (Tab, a click, the dialog's first focus). The dialog tells the buttons through
+    // BM_SETSTYLE.
+    const HWND hParent = ::GetParent(m_hWnd);
+    char szClass[16] = "";
+    if (hParent && ::GetClassNameA(hParent, szClass, sizeof szClass) && lstrcmpA(szClass, "#32770") == 0)
+        ::SendMessageA(hParent, DM_SETDEFID, WPARAM(::GetDlgCtrlID(m_hWnd)), 0);
+}
+
+LRESULT CIconButton::OnGetDlgCode(WPARAM, LPARAM) {
+    // A push button's answer, which an owner-drawn button does not give: with it the dialog manager
+    // moves the default to the focused button and sends Enter there.
+    return DLGC_BUTTON | (m_bDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+}
+
+LRESULT CIconButton::OnSetStyle(WPARAM wParam, LPARAM lParam) {
+    const UINT nType = UINT(wParam) & BS_TYPEMASK;
+    if (nType != BS_PUSHBUTTON && nType != BS_DEFPUSHBUTTON)
+        return Default();
+    // The dialog manager makes this button the default or takes that away: the button keeps its
+    // owner-drawn type and draws the default look itself.
+    const BOOL bDefault = nType == BS_DEFPUSHBUTTON;
+    const BOOL bChanged = bDefault != m_bDefault;
+    m_bDefault = bDefault;
+    const LRESULT result =
+        DefWindowProc(BM_SETSTYLE, (GetStyle() & 0xF0) | BS_OWNERDRAW, bChanged ? lParam : FALSE);
+    return result;
 }
 
 BOOL CIconButton::OnSetCursor(CWnd*, UINT, UINT) {
@@ -152,7 +195,8 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
     const CRect rcItem(lpDrawItemStruct->rcItem);
     CRect rc = rcItem;
 
-    if (!m_bFlat && bFocus) {
+    // The black frame of the 3-D look's focus, and of the default button in either look.
+    if ((!m_bFlat && bFocus) || m_bDefault) {
         CBrush brFrame(RGB(0, 0, 0));
         dc.FrameRect(&rc, &brFrame);
         rc.DeflateRect(1, 1);
@@ -276,5 +320,7 @@ LRESULT CIconButton::OnAccessible(WPARAM wParam, LPARAM lParam) {
         pFacts->nState |= STATE_SYSTEM_PRESSED;
     if (m_bMouseOver)
         pFacts->nState |= STATE_SYSTEM_HOTTRACKED;
+    if (m_bDefault)
+        pFacts->nState |= STATE_SYSTEM_DEFAULT;
     return TRUE;
 }

@@ -4,7 +4,8 @@
 // taking the mouse capture, and paints through an off-screen context so repaints do not flicker.
 // Clicks are left to the control: its click notification goes to the parent as usual.
 // Assistive technology sees a push button named by its caption (without the '&' marks), whatever
-// the owner-drawn style makes of it.
+// the owner-drawn style makes of it. In a dialog it answers the keyboard as a push button does: the
+// focused button becomes the default one, with a black frame, and Enter presses it.
 #pragma once
 #include "framework/Afx.h"
 
@@ -42,6 +43,9 @@ protected:
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     void OnKillFocus(CWnd* pNewWnd);
     void OnMouseMove(UINT nFlags, CPoint point);
+    void OnSetFocus(CWnd* pOldWnd);
+    LRESULT OnGetDlgCode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetStyle(WPARAM wParam, LPARAM lParam);
     LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
     LRESULT OnAccessible(WPARAM wParam, LPARAM lParam);
 
@@ -54,6 +58,7 @@ protected:
     BOOL m_bFlat = TRUE;
     BOOL m_bMouseOver = FALSE; // the pointer is over the button (flat look only)
     BOOL m_bFlatFocus = FALSE;
+    BOOL m_bDefault = FALSE;           // the dialog's default push button: Enter presses it; a black frame
     HCURSOR m_hButtonCursor = nullptr; // owned
     HICON m_hIconActive = nullptr;     // owned
     HICON m_hIconNormal = nullptr;     // owned; may be the same handle as m_hIconActive

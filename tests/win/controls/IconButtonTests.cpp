@@ -529,16 +529,63 @@ TEST(IconButtonTracking, FocusLossEndsTheHoverLookAndKeepsTheCapture) {
     EXPECT_TRUE(HasUpdateRegion(b.hButton)) << "repainted in the resting look";
 }
 
-TEST(IconButtonTracking, CaptureLossKeepsTheHoverLookAndReleases) {
-    ButtonOnHost b("Capture", 100, 40);
-    ::SendMessageA(b.hButton, WM_MOUSEMOVE, 0, MAKELPARAM(50, 20));
-    ASSERT_EQ(::GetCapture(), b.hButton);
-    ::ValidateRect(b.hButton, nullptr);
-    ::SetCapture(b.host.m_hWnd);
-    EXPECT_TRUE(b.button->m_bMouseOver);
-    EXPECT_TRUE(HasUpdateRegion(b.hButton));
-    // The button's ReleaseCapture runs after the host has taken the capture, so it ends the host's.
-    EXPECT_EQ(::GetCapture(), nullptr);
+// The hover look lasts while the button tracks the pointer through the capture. Lost any other way
+// than to the button's own press, nothing would end it when the pointer leaves: it ends at once, and
+// another window's capture is left to that window.
+TEST(IconButtonTracking, CaptureLossEndsTheHoverLookAndLeavesTheNewCaptureAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(ButtonOnHost&)> lose;
+        BOOL mouseOver;
+        bool hostCaptures;
+    };
+    const Case cases[] = {
+        {"taken by another window", [](ButtonOnHost& b) { ::SetCapture(b.host.m_hWnd); }, FALSE, true},
+        {"released", [](ButtonOnHost&) { ::ReleaseCapture(); }, FALSE, false},
+        {"taken again by the button's own press",
+         [](ButtonOnHost& b) { ::SendMessageA(b.hButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 20)); },
+         TRUE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonOnHost b("Capture", 100, 40);
+        ::SendMessageA(b.hButton, WM_MOUSEMOVE, 0, MAKELPARAM(50, 20));
+        ASSERT_EQ(::GetCapture(), b.hButton);
+        ::ValidateRect(b.hButton, nullptr);
+        c.lose(b);
+        EXPECT_EQ(b.button->m_bMouseOver, c.mouseOver) << "the hover look after the capture changed";
+        if (!c.mouseOver) {
+            EXPECT_TRUE(HasUpdateRegion(b.hButton)) << "repainted in the resting look";
+        }
+        EXPECT_EQ(::GetCapture() == b.host.m_hWnd, c.hostCaptures) << "the new holder keeps the capture";
+    }
+}
+
+// In a dialog the button answers the keyboard as a push button: the dialog manager may make it the
+// default (BM_SETSTYLE), after which it asks for Enter; it stays owner-drawn and shows a black frame.
+TEST(IconButtonKeyboard, AnswersAsAPushButtonAndShowsTheDefault) {
+    ButtonOnHost b("Knop", 100, 40);
+    EXPECT_EQ(::SendMessageA(b.hButton, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
+
+    ::SendMessageA(b.hButton, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    EXPECT_EQ(::SendMessageA(b.hButton, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+    EXPECT_EQ(b.button->GetStyle() & BS_TYPEMASK, DWORD(BS_OWNERDRAW)) << "still owner-drawn";
+    EXPECT_TRUE(HasUpdateRegion(b.hButton)) << "repainted with the default look";
+    {
+        test::Canvas canvas(100, 40, kMarker);
+        b.Paint(canvas, 0);
+        for (const POINT& p :
+             {POINT{0, 0}, POINT{99, 0}, POINT{0, 39}, POINT{99, 39}, POINT{50, 0}, POINT{0, 20}})
+            EXPECT_EQ(canvas.At(p.x, p.y), RGB(0, 0, 0)) << "the default frame at " << p.x << "," << p.y;
+        EXPECT_EQ(canvas.At(1, 1), ::GetSysColor(COLOR_BTNFACE)) << "the face inside the frame";
+    }
+
+    ::SendMessageA(b.hButton, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    EXPECT_EQ(::SendMessageA(b.hButton, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
+    EXPECT_EQ(b.button->GetStyle() & BS_TYPEMASK, DWORD(BS_OWNERDRAW));
+    test::Canvas canvas(100, 40, kMarker);
+    b.Paint(canvas, 0);
+    EXPECT_EQ(canvas.At(0, 0), ::GetSysColor(COLOR_BTNFACE)) << "no frame once the default moved on";
 }
 
 HCURSOR g_destroyedCursor = nullptr;
@@ -594,7 +641,8 @@ TEST(IconButtonAccessibility, StateFollowsTheButton) {
     };
     const Case cases[] = {
         {"at rest", [](ButtonOnHost&) {}, STATE_SYSTEM_FOCUSABLE,
-         STATE_SYSTEM_PRESSED | STATE_SYSTEM_HOTTRACKED | STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_FOCUSED},
+         STATE_SYSTEM_PRESSED | STATE_SYSTEM_HOTTRACKED | STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_FOCUSED |
+             STATE_SYSTEM_DEFAULT},
         {"focused", [](ButtonOnHost& b) { ::SetFocus(b.hButton); }, STATE_SYSTEM_FOCUSED, 0},
         {"pressed", [](ButtonOnHost& b) { ::SendMessageA(b.hButton, BM_SETSTATE, TRUE, 0); },
          STATE_SYSTEM_PRESSED, 0},
@@ -602,6 +650,9 @@ TEST(IconButtonAccessibility, StateFollowsTheButton) {
          [](ButtonOnHost& b) { ::SendMessageA(b.hButton, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)); },
          STATE_SYSTEM_HOTTRACKED, 0},
         {"disabled", [](ButtonOnHost& b) { ::EnableWindow(b.hButton, FALSE); }, STATE_SYSTEM_UNAVAILABLE, 0},
+        {"made the default button",
+         [](ButtonOnHost& b) { ::SendMessageA(b.hButton, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE); },
+         STATE_SYSTEM_DEFAULT, 0},
         {"on a disabled window", [](ButtonOnHost& b) { b.host.EnableWindow(FALSE); },
          STATE_SYSTEM_UNAVAILABLE, 0},
     };
