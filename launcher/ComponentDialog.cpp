@@ -10,8 +10,6 @@ constexpr BYTE kIconSize = 32;
 // The elevated copy only makes a file and starts a program; one that takes longer than this is
 // taken to have started the installer, so that it never starts twice.
 constexpr DWORD kElevatedCopyTimeoutMs = 30000;
-// The elevated copy's exit code when the installer could not be started there.
-constexpr DWORD kExitInstallerNotStarted = 2;
 
 // Creates the marker empty, or truncates it to zero bytes; returns the system's error code, zero when
 // it was made. A marker that cannot be made (no drive C:, a read-only medium, no rights, a folder of
@@ -36,12 +34,23 @@ BOOL InstallThroughElevatedCopy(HWND hwnd) {
         return FALSE;
     if (!hProcess)
         return TRUE;
+    // Only the copy's own word counts as a start: a copy that did not take its argument (it then ran
+    // as an ordinary second copy and ended with 0), that crashed (an exception code) or that could not
+    // start the installer leaves the start to this one. A copy still busy after the time limit, or one
+    // that cannot be waited on, may be starting it still: the installer is then not started again.
     DWORD nExitCode = 0;
-    const bool bNotStarted =
-        AfxWaitAnsweringSentMessages(hProcess, kElevatedCopyTimeoutMs) == WAIT_OBJECT_0 &&
-        ::GetExitCodeProcess(hProcess, &nExitCode) && nExitCode == kExitInstallerNotStarted;
+    const DWORD nWait = AfxWaitAnsweringSentMessages(hProcess, kElevatedCopyTimeoutMs);
+    const bool bStarted = nWait != WAIT_OBJECT_0 || !::GetExitCodeProcess(hProcess, &nExitCode) ||
+                          nExitCode == DWORD(kExitInstallerStarted);
     ::CloseHandle(hProcess);
-    return !bNotStarted;
+    return bStarted;
+}
+
+// The disc's installer by its full path in the program's own folder, "" when it is not there.
+CString OwnInstallerPath() {
+    const CString self = AfxGetModulePath();
+    const CString path = self.Left(self.ReverseFind('\\') + 1) + kInstallerFile;
+    return AfxIsExistingFile(path) ? path : CString();
 }
 } // namespace
 
@@ -82,10 +91,19 @@ BOOL CComponentDialog::OnInitDialog() {
 }
 
 void CComponentDialog::OnInstallDesktop() {
+    // One install per chooser: a second click, or a screen reader's default action, that arrives while
+    // the first is under way (the consent prompt, the wait for the elevated copy) or after it starts
+    // nothing more.
+    if (m_bInstallBegun)
+        return;
+    m_bInstallBegun = TRUE;
     // Only an administrator's elevated program may create files in the root of C:. Without that right
     // an elevated copy makes the marker and starts the installer, which then runs elevated as well and
-    // asks no second time. Refused or impossible, the installer starts here, without the marker.
-    if (CreateEmptyMarker() != ERROR_ACCESS_DENIED || !InstallThroughElevatedCopy(m_hWnd))
+    // asks no second time. Refused or impossible, the installer starts here, without the marker. A
+    // marker that is there already (read-only, hidden, or made by an earlier elevated run) is all the
+    // installer needs: no consent is asked for it.
+    const bool bElevate = CreateEmptyMarker() == ERROR_ACCESS_DENIED && !AfxIsExistingFile(kMarkerFile);
+    if (!bElevate || !InstallThroughElevatedCopy(m_hWnd))
         StartCdProgram(kInstallerFile);
     // Queued, so the installer has been started before the chooser begins to close.
     PostMessage(WM_CLOSE);
@@ -118,7 +136,15 @@ BOOL StartCdProgram(LPCSTR pszFile) {
 
 int RunElevatedInstall() {
     CreateEmptyMarker();
-    return StartCdProgram(kInstallerFile) ? 0 : int(kExitInstallerNotStarted);
+    // The user consented to this program, not to whatever "Marlo.exe" the shell's search would find
+    // (the current folder, App Paths, a PATH a user's program can change): only the disc's own file,
+    // beside this program, runs with that consent.
+    const CString installer = OwnInstallerPath();
+    if (installer.IsEmpty())
+        return kExitInstallerNotStarted;
+    const CString folder = installer.Left(installer.ReverseFind('\\') + 1);
+    const bool bStarted = INT_PTR(AfxShellExecute(nullptr, "open", installer, nullptr, folder, SW_SHOW)) > 32;
+    return bStarted ? kExitInstallerStarted : kExitInstallerNotStarted;
 }
 
 void ShowComponentChooser() {

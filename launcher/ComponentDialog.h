@@ -52,6 +52,7 @@ protected:
     void PromptRestart();
 
     SequenceMode m_nSequenceMode = seqRestartOnly;
+    BOOL m_bInstallBegun = FALSE; // the suite's installer has been asked for once
     CIconButton m_btnCompanionLink;
     CIconButton m_btnConvert;
     CIconButton m_btnOsUpdate;
@@ -66,9 +67,15 @@ protected:
 // is shown. TRUE when the shell started it.
 BOOL StartCdProgram(LPCSTR pszFile);
 
+// The elevated copy's exit codes. Success has a code of its own that no ordinary run of the program
+// ends with (0), nor a crash (an exception code): any other ending tells the chooser that started
+// the copy to start the installer itself.
+constexpr int kExitInstallerStarted = 0x4D61;
+constexpr int kExitInstallerNotStarted = 2;
+
 // The whole work of the elevated copy that the chooser starts when it may not make the marker: makes
-// the marker, starts the suite's installer from the current folder (the disc's root) and returns the
-// process's exit code, 0 when the installer was started. Shows nothing; starts nothing else.
+// the marker, starts the disc's installer by its full path in the program's own folder (only that file,
+// and only when it is there) and returns the process's exit code. Shows nothing; starts nothing else.
 int RunElevatedInstall();
 
 // Runs the chooser modally (the launcher, the application's main window, owns it and is disabled

@@ -126,5 +126,17 @@ CString UninstallProgramPath(const CString& command, const CString& systemFolder
 const char kElevatedInstallArgument[] = "/elevated-marker-and-installer";
 
 bool IsElevatedInstallRequest(const char* pszCommandLine) {
-    return pszCommandLine && std::strcmp(pszCommandLine, kElevatedInstallArgument) == 0;
+    if (!pszCommandLine)
+        return false;
+    // Blanks around the argument are how a command line may come through Windows' elevation (or the
+    // way it was typed); they are no part of it.
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    const char* pBegin = pszCommandLine;
+    while (isBlank(*pBegin))
+        ++pBegin;
+    const char* pEnd = pBegin + std::strlen(pBegin);
+    while (pEnd > pBegin && isBlank(pEnd[-1]))
+        --pEnd;
+    const size_t nLength = std::strlen(kElevatedInstallArgument);
+    return size_t(pEnd - pBegin) == nLength && std::strncmp(pBegin, kElevatedInstallArgument, nLength) == 0;
 }

@@ -36,6 +36,7 @@ CString UninstallProgramPath(const CString& command, const CString& systemFolder
                              CString* pArguments = nullptr);
 
 // The one argument with which the launcher starts an elevated copy of itself to make the marker and
-// start the suite's installer. Only a command line that is exactly this argument asks for that copy.
+// start the suite's installer. Only a command line that is exactly this argument, with or without
+// blanks (spaces, tabs) around it, asks for that copy.
 extern const char kElevatedInstallArgument[];
 bool IsElevatedInstallRequest(const char* pszCommandLine);

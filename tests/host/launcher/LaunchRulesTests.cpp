@@ -208,9 +208,9 @@ TEST(UninstallProgramPath, ArgumentsAreWhatFollowsTheProgram) {
     }
 }
 
-// The elevated copy is asked for by exactly one argument; anything else (a near miss typed by hand)
-// runs the launcher as usual.
-TEST(ElevatedInstallRequest, OnlyTheExactArgument) {
+// The elevated copy is asked for by exactly one argument, blanks around it allowed; anything else (a
+// near miss typed by hand) runs the launcher as usual.
+TEST(ElevatedInstallRequest, OnlyTheExactArgumentBlanksAround) {
     struct Case {
         const char* commandLine;
         bool expected;
@@ -220,8 +220,13 @@ TEST(ElevatedInstallRequest, OnlyTheExactArgument) {
         {"", false},
         {nullptr, false},
         {"/ELEVATED-MARKER-AND-INSTALLER", false},
-        {"/elevated-marker-and-installer ", false},
-        {" /elevated-marker-and-installer", false},
+        {"/elevated-marker-and-installer ", true},
+        {" /elevated-marker-and-installer", true},
+        {"\t /elevated-marker-and-installer \t ", true},
+        {"   ", false},
+        {"/elevated-marker-and-installer/", false},
+        {"/elevated-marker-and-installe", false},
+        {"/elevated - marker-and-installer", false},
         {"\"/elevated-marker-and-installer\"", false},
         {"/elevated-marker-and-installer x", false},
         {"/elevated-marker", false},

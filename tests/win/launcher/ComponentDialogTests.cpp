@@ -8,6 +8,7 @@
 #include "res/resource.h"
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 const char kMarker[] = "C:\\Zelto.dat";
 const char kCaption[] = "Kies een optie";
 const UINT kEndScript = WM_APP + 1;
+const UINT kNextKey = WM_APP + 2;
 const INT_PTR kEndedByTest = 555;
 
 class CTestApp : public CWinApp {};
@@ -28,6 +30,12 @@ public:
     // Ends the dialog once everything posted before has been handled; notes whether a WM_CLOSE was
     // queued by then.
     void PostEnd() { PostMessage(kEndScript); }
+    // Presses the keys one after the other, each to the control that has the focus when its turn comes
+    // (as the keyboard would), then ends the dialog as PostEnd does unless a key closed it.
+    void PostKeys(std::vector<UINT> keys) {
+        m_keys = std::move(keys);
+        PostMessage(kNextKey);
+    }
     bool closeWasQueued = false;
     HWND owner = nullptr;
 
@@ -46,13 +54,29 @@ protected:
         return 0;
     }
 
+    LRESULT OnNextKey(WPARAM, LPARAM) {
+        if (m_keys.empty()) {
+            PostEnd();
+            return 0;
+        }
+        const UINT key = m_keys.front();
+        m_keys.erase(m_keys.begin());
+        const HWND hFocus = ::GetFocus();
+        ::PostMessageA(hFocus ? hFocus : m_hWnd, WM_KEYDOWN, key, 1);
+        ::PostMessageA(hFocus ? hFocus : m_hWnd, WM_KEYUP, key, 0xC0000001);
+        PostMessage(kNextKey);
+        return 0;
+    }
+
 private:
     std::function<void(TestChooser&)> m_script;
+    std::vector<UINT> m_keys;
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(TestChooser, CComponentDialog)
 ON_MESSAGE(kEndScript, OnEndScript)
+ON_MESSAGE(kNextKey, OnNextKey)
 END_MESSAGE_MAP()
 
 void Click(HWND hDlg, int id) {
@@ -223,6 +247,72 @@ TEST(ComponentChooser, EachButtonStartsItsProgram) {
         EXPECT_EQ(recorder.calls, c.started) << c.id;
         EXPECT_EQ(dlg.closeWasQueued, c.closes) << c.id;
     }
+}
+
+// The keyboard: Tab moves among the visible buttons in the template's order, the focused button is the
+// default one and Enter presses it (as a click would); Esc closes the chooser.
+TEST(ComponentChooser, EnterPressesTheFocusedButtonAndEscCloses) {
+    struct Case {
+        const char* name;
+        std::vector<UINT> keys;
+        std::vector<std::string> started;
+        bool closes;
+        int focused;
+    };
+    const Case cases[] = {
+        {"Enter at once", {VK_RETURN}, {Shell("Marlo.exe")}, true, IDC_COMP_DESKTOP},
+        {"Tab, Enter", {VK_TAB, VK_RETURN}, {Shell("acrobat.exe")}, false, IDC_COMP_ACROBAT},
+        {"Tab twice, Enter", {VK_TAB, VK_TAB, VK_RETURN}, {}, true, IDC_COMP_EXIT},
+        {"Tab three times, Enter",
+         {VK_TAB, VK_TAB, VK_TAB, VK_RETURN},
+         {Shell("CompLink.exe")},
+         false,
+         IDC_COMP_COMPANIONLINK},
+        {"Tab four times comes round, Enter",
+         {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_RETURN},
+         {Shell("Marlo.exe")},
+         true,
+         IDC_COMP_DESKTOP},
+        {"Tab, Enter twice",
+         {VK_TAB, VK_RETURN, VK_RETURN},
+         {Shell("acrobat.exe"), Shell("acrobat.exe")},
+         false,
+         IDC_COMP_ACROBAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::DrainQueue();
+        ::DeleteFileA(kMarker);
+        test::ProgramRecorder recorder;
+        int focused = 0;
+        std::vector<int> defaults;
+        recorder.onCall = [&] {
+            const HWND hFocus = ::GetFocus();
+            focused = ::GetDlgCtrlID(hFocus);
+            for (int id : {IDC_COMP_DESKTOP, IDC_COMP_ACROBAT, IDC_COMP_EXIT, IDC_COMP_COMPANIONLINK})
+                if (::SendMessageA(::GetDlgItem(::GetParent(hFocus), id), WM_GETDLGCODE, 0, 0) &
+                    DLGC_DEFPUSHBUTTON)
+                    defaults.push_back(id);
+        };
+        TestChooser dlg([&](TestChooser& d) { d.PostKeys(c.keys); });
+        const INT_PTR result = dlg.DoModal();
+        EXPECT_EQ(recorder.calls, c.started);
+        // A button that closes the chooser queues WM_CLOSE, which ends it before the script does; Enter
+        // taken by the dialog as OK would end it with IDOK.
+        EXPECT_EQ(result, c.closes ? IDCANCEL : kEndedByTest) << "how the chooser ended";
+        if (!recorder.calls.empty()) {
+            EXPECT_EQ(focused, c.focused) << "the button that had the focus";
+            EXPECT_EQ(defaults, std::vector<int>(recorder.calls.size(), c.focused))
+                << "the one default button is the focused one";
+        }
+        ::DeleteFileA(kMarker);
+    }
+
+    test::DrainQueue();
+    test::ProgramRecorder recorder;
+    TestChooser dlg([](TestChooser& d) { d.PostKeys({VK_TAB, VK_ESCAPE}); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << "Esc closes the chooser";
+    EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST(ComponentChooser, EveryClickStartsOneMoreInstance) {
@@ -503,19 +593,36 @@ HANDLE EndedWithCode(DWORD code) {
     return pi.hProcess;
 }
 
+// Stands in for the wait on the elevated copy: the time runs out at once.
+DWORD WINAPI TimeRunsOut(DWORD, const HANDLE*, DWORD, DWORD, DWORD) {
+    return WAIT_TIMEOUT;
+}
+
+// Only the copy's own word, or a copy still busy when the time is up, counts as the installer
+// started there; every other ending leaves the start to the chooser.
 TEST(ElevatedInstall, DeniedMarkerTakesTheElevatedCopyAndTheInstallerStartsOnce) {
     struct Case {
         const char* name;
         DWORD shellExError;
         DWORD copyExitCode; // kNoProcess: the shell gives no process to wait on
+        bool timesOut;
         std::vector<std::string> started;
     };
+    const DWORD kStarted = DWORD(kExitInstallerStarted);
     const Case cases[] = {
-        {"consent given, no process to wait on", 0, kNoProcess, {ElevatedCopy()}},
-        {"the copy started the installer", 0, 0, {ElevatedCopy()}},
-        {"the copy could not start the installer", 0, 2, {ElevatedCopy(), Shell("Marlo.exe")}},
-        {"consent refused", ERROR_CANCELLED, kNoProcess, {ElevatedCopy(), Shell("Marlo.exe")}},
-        {"elevation impossible", ERROR_ACCESS_DENIED, kNoProcess, {ElevatedCopy(), Shell("Marlo.exe")}},
+        {"consent given, no process to wait on", 0, kNoProcess, false, {ElevatedCopy()}},
+        {"the copy started the installer", 0, kStarted, false, {ElevatedCopy()}},
+        {"the copy is still busy when the time is up", 0, 0, true, {ElevatedCopy()}},
+        {"the copy could not start the installer", 0, 2, false, {ElevatedCopy(), Shell("Marlo.exe")}},
+        {"the copy ran as an ordinary second copy", 0, 0, false, {ElevatedCopy(), Shell("Marlo.exe")}},
+        {"the copy ended with 1", 0, 1, false, {ElevatedCopy(), Shell("Marlo.exe")}},
+        {"the copy crashed", 0, 0xC0000005, false, {ElevatedCopy(), Shell("Marlo.exe")}},
+        {"consent refused", ERROR_CANCELLED, kNoProcess, false, {ElevatedCopy(), Shell("Marlo.exe")}},
+        {"elevation impossible",
+         ERROR_ACCESS_DENIED,
+         kNoProcess,
+         false,
+         {ElevatedCopy(), Shell("Marlo.exe")}},
     };
     for (const Case& c : cases) {
         test::DrainQueue();
@@ -524,11 +631,16 @@ TEST(ElevatedInstall, DeniedMarkerTakesTheElevatedCopyAndTheInstallerStartsOnce)
         test::ProgramRecorder recorder;
         recorder.shellExError = c.shellExError;
         recorder.shellExProcess = c.copyExitCode == kNoProcess ? nullptr : EndedWithCode(c.copyExitCode);
+        std::unique_ptr<test::ImportPatch> wait;
+        if (c.timesOut)
+            wait = std::make_unique<test::ImportPatch>("user32.dll", "MsgWaitForMultipleObjectsEx",
+                                                       reinterpret_cast<void*>(&TimeRunsOut));
         TestChooser dlg([](TestChooser& d) {
             Click(d.m_hWnd, IDC_COMP_DESKTOP);
             d.PostEnd();
         });
         dlg.DoModal();
+        wait.reset();
         if (recorder.shellExProcess)
             ::CloseHandle(recorder.shellExProcess);
         EXPECT_EQ(recorder.calls, c.started) << c.name;
@@ -537,8 +649,114 @@ TEST(ElevatedInstall, DeniedMarkerTakesTheElevatedCopyAndTheInstallerStartsOnce)
     }
 }
 
+test::ImportPatch* g_createFilePatch = nullptr;
+
+// Windows refuses to overwrite a hidden, system or read-only file, or one an elevated run made, to a
+// program without elevation; Wine lets an administrator overwrite each. This stands in for Windows: it
+// refuses every creation of the marker with access denied.
+HANDLE WINAPI DenyCreatingTheMarker(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                                    DWORD disposition, DWORD flags, HANDLE hTemplate) {
+    if (name && lstrcmpiA(name, kMarker) == 0 && disposition != OPEN_EXISTING) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return g_createFilePatch->original<decltype(&::CreateFileA)>()(name, access, share, sa, disposition,
+                                                                   flags, hTemplate);
+}
+
+// A marker that is there already is all the installer needs: no consent is asked for it where it may
+// not be made again. Only a marker that is not there asks for the elevated copy.
+TEST(ElevatedInstall, AnExistingMarkerAsksNoConsent) {
+    struct Case {
+        const char* name;
+        DWORD attributes; // 0: no marker
+        std::vector<std::string> started;
+    };
+    const Case cases[] = {
+        {"read-only", FILE_ATTRIBUTE_READONLY, {Shell("Marlo.exe")}},
+        {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, {Shell("Marlo.exe")}},
+        {"made earlier by an elevated run", FILE_ATTRIBUTE_NORMAL, {Shell("Marlo.exe")}},
+        {"no marker", 0, {ElevatedCopy()}},
+    };
+    test::ImportPatch createFile("kernel32.dll", "CreateFileA",
+                                 reinterpret_cast<void*>(&DenyCreatingTheMarker));
+    g_createFilePatch = &createFile;
+    for (const Case& c : cases) {
+        test::DrainQueue();
+        RemoveMarker();
+        if (c.attributes) {
+            HANDLE h = g_createFilePatch->original<decltype(&::CreateFileA)>()(
+                kMarker, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            ::WriteFile(h, "old", 3, &written, nullptr);
+            ::CloseHandle(h);
+            ASSERT_TRUE(::SetFileAttributesA(kMarker, c.attributes));
+        }
+        test::ProgramRecorder recorder;
+        TestChooser dlg([](TestChooser& d) {
+            Click(d.m_hWnd, IDC_COMP_DESKTOP);
+            d.PostEnd();
+        });
+        dlg.DoModal();
+        EXPECT_EQ(recorder.calls, c.started) << c.name;
+        EXPECT_EQ(MarkerState(), c.attributes ? "3 bytes" : "missing") << c.name << ": the marker as it was";
+        RemoveMarker();
+    }
+    g_createFilePatch = nullptr;
+}
+
+// One install per chooser: a click that reaches the chooser while the consent prompt is up (sent, or
+// queued behind the wait) and a screen reader's default action start nothing more.
+TEST(ElevatedInstall, RequestsDuringTheInstallStartNothingMore) {
+    test::DrainQueue();
+    RemoveMarker();
+    ASSERT_TRUE(::CreateDirectoryA(kMarker, nullptr));
+    test::ProgramRecorder recorder;
+    recorder.shellExProcess = EndedWithCode(2); // the copy could not start it: the chooser does
+    HWND hButton = nullptr;
+    recorder.onCall = [&] {
+        if (!hButton)
+            return;
+        const HWND h = hButton;
+        hButton = nullptr; // once
+        ::SendMessageA(h, BM_CLICK, 0, 0);
+        ::PostMessageA(h, BM_CLICK, 0, 0);
+        test::DoDefaultAction(h);
+    };
+    TestChooser dlg([&](TestChooser& d) {
+        hButton = ::GetDlgItem(d.m_hWnd, IDC_COMP_DESKTOP);
+        Click(d.m_hWnd, IDC_COMP_DESKTOP);
+        Click(d.m_hWnd, IDC_COMP_DESKTOP);
+        d.PostEnd();
+    });
+    dlg.DoModal();
+    ::CloseHandle(recorder.shellExProcess);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{ElevatedCopy(), Shell("Marlo.exe")}));
+    RemoveMarker();
+}
+
+// The disc's installer beside this program, made for the test and removed with the object.
+class InstallerBesideProgram {
+public:
+    InstallerBesideProgram() {
+        char self[MAX_PATH] = "";
+        ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+        folder = self;
+        folder.resize(folder.rfind('\\') + 1);
+        path = folder + "Marlo.exe";
+        CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+    }
+    ~InstallerBesideProgram() { ::DeleteFileA(path.c_str()); }
+    std::string folder;
+    std::string path;
+    std::string Started() const {
+        return "shell hwnd=0 open " + path + " params=- dir=" + folder + " show=5";
+    }
+};
+
 // What the elevated copy does, also when someone starts it by hand without rights: the marker, the
-// installer once, nothing else (never another elevated copy).
+// installer beside the program once, nothing else (never another elevated copy); its exit code tells.
 TEST(ElevatedInstall, TheCopyMakesTheMarkerAndStartsTheInstallerOnce) {
     struct Case {
         const char* name;
@@ -548,25 +766,57 @@ TEST(ElevatedInstall, TheCopyMakesTheMarkerAndStartsTheInstallerOnce) {
         const char* marker;
     };
     const Case cases[] = {
-        {"no marker yet", [] {}, 42, 0, "0 bytes"},
+        {"no marker yet", [] {}, 42, kExitInstallerStarted, "0 bytes"},
         {"marker with data",
          [] {
              CFile f(kMarker, CFile::modeCreate | CFile::modeWrite);
              f.Write("old data", 8);
          },
-         42, 0, "0 bytes"},
-        {"still no rights", [] { ::CreateDirectoryA(kMarker, nullptr); }, 42, 0, "folder"},
-        {"the installer cannot be started", [] {}, SE_ERR_FNF, 2, "0 bytes"},
+         42, kExitInstallerStarted, "0 bytes"},
+        {"still no rights", [] { ::CreateDirectoryA(kMarker, nullptr); }, 42, kExitInstallerStarted,
+         "folder"},
+        {"the installer cannot be started", [] {}, SE_ERR_ACCESSDENIED, kExitInstallerNotStarted, "0 bytes"},
     };
+    InstallerBesideProgram installer;
     for (const Case& c : cases) {
         RemoveMarker();
         c.prepare();
         test::ProgramRecorder recorder(c.shellResult);
         EXPECT_EQ(RunElevatedInstall(), c.exitCode) << c.name;
-        EXPECT_EQ(recorder.calls, std::vector<std::string>{Shell("Marlo.exe")}) << c.name;
+        EXPECT_EQ(recorder.calls, std::vector<std::string>{installer.Started()}) << c.name;
         EXPECT_EQ(MarkerState(), c.marker) << c.name;
         RemoveMarker();
     }
+    EXPECT_NE(kExitInstallerStarted, 0) << "an ordinary run ends with 0";
+    EXPECT_NE(kExitInstallerStarted, kExitInstallerNotStarted);
+}
+
+// The consent was given to this program: without the disc's installer beside it, the copy starts
+// nothing, whatever "Marlo.exe" the shell would find in the current folder or on PATH.
+TEST(ElevatedInstall, TheCopyStartsNoInstallerButTheOneBesideIt) {
+    char temp[MAX_PATH] = "";
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string elsewhere = std::string(temp) + "marlo-elsewhere";
+    ::CreateDirectoryA(elsewhere.c_str(), nullptr);
+    const std::string planted = elsewhere + "\\Marlo.exe";
+    { CFile f(planted.c_str(), CFile::modeCreate | CFile::modeWrite); }
+    char oldFolder[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(MAX_PATH, oldFolder);
+    char oldPath[32767] = "";
+    ::GetEnvironmentVariableA("PATH", oldPath, sizeof oldPath);
+    ::SetCurrentDirectoryA(elsewhere.c_str());
+    ::SetEnvironmentVariableA("PATH", (elsewhere + ";" + oldPath).c_str());
+    RemoveMarker();
+    {
+        test::ProgramRecorder recorder;
+        EXPECT_EQ(RunElevatedInstall(), kExitInstallerNotStarted);
+        EXPECT_EQ(recorder.calls, std::vector<std::string>{});
+    }
+    ::SetEnvironmentVariableA("PATH", oldPath);
+    ::SetCurrentDirectoryA(oldFolder);
+    ::DeleteFileA(planted.c_str());
+    ::RemoveDirectoryA(elsewhere.c_str());
+    RemoveMarker();
 }
 
 } // namespace
