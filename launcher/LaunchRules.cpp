@@ -63,12 +63,17 @@ bool IsAbsolute(const CString& path) {
     return drive || unc;
 }
 
+// A file name with no folder or drive in it.
+bool IsBareName(const CString& token) {
+    return token.Find('\\') < 0 && token.Find('/') < 0 && token.Find(':') < 0;
+}
+
 // The full path a program token stands for, or "" when it is relative or names no file.
 CString ResolveProgram(const CString& token, const CString& systemFolder, FileExistsTest fileExists) {
     if (token.IsEmpty())
         return CString();
     CString path;
-    if (token.Find('\\') < 0 && token.Find('/') < 0 && token.Find(':') < 0) {
+    if (IsBareName(token)) {
         if (systemFolder.IsEmpty())
             return CString();
         path = systemFolder;
@@ -89,7 +94,7 @@ CString MakeOldFolderPath(const CString& path) {
     return path.Left(nameStart) + kOldFolderPrefix + path.Mid(nameStart);
 }
 
-CString UninstallProgramPath(const CString& command, const CString& systemFolder, FileExistsTest fileExists,
+CString ProgramOfCommandLine(const CString& command, const CString& systemFolder, FileExistsTest fileExists,
                              CString* pArguments) {
     if (pArguments)
         pArguments->Empty();
@@ -112,6 +117,8 @@ CString UninstallProgramPath(const CString& command, const CString& systemFolder
             const CString prefix = rest.Left(end);
             if (EndsWithExe(prefix))
                 path = ResolveProgram(prefix, systemFolder, fileExists);
+            else if (IsBareName(prefix) && prefix.Find('.') < 0) // "RunDll32 ...", as the system takes it
+                path = ResolveProgram(prefix + kExeSuffix, systemFolder, fileExists);
         }
         --end; // the loop stepped past the blank (or the end) where the program ended
     }

@@ -20,19 +20,20 @@ CString MakeOldFolderPath(const CString& path);
 // Tells whether a path names an existing file (not a folder).
 using FileExistsTest = bool (*)(const CString& path);
 
-// The program an uninstall command line from the registry means, as a full path, or "" when no
-// program qualifies. The command is never handed to the system's own search, which would try
-// "C:\Program.exe" for an unquoted "C:\Program Files\...", or look for a bare name beside the
-// launcher, on the disc:
-// - a first token in double quotes is the program;
+// The program a command line from the registry (an uninstall command, the ".txt" association's
+// command) means, as a full path, or "" when no program qualifies. The command is never handed to the
+// system's own search, which would try "C:\Program.exe" for an unquoted "C:\Program Files\...", or
+// look for a bare name beside the launcher, on the disc:
+// - a first token in double quotes is the program, as it stands;
 // - otherwise the program is the shortest prefix that ends at a blank (or at the end), ends in ".exe"
-//   and names an existing file;
+//   and names an existing file; a bare name without an extension ("RunDll32") stands for that name
+//   plus ".exe", as the system's own start takes it;
 // - a bare file name (no folder in it) is looked up in systemFolder only; any other path must be
 //   absolute ("X:\..." or "\\server\..."): a relative one would resolve against the disc.
-// Leading blanks are skipped. The program must name an existing file in every case. The viewer that
-// the ".txt" association names is taken by the same rule. pArguments, when given, receives what
-// follows the program in the command, without the blanks in between ("" when no program qualifies).
-CString UninstallProgramPath(const CString& command, const CString& systemFolder, FileExistsTest fileExists,
+// Leading blanks are skipped. The program must name an existing file in every case. pArguments, when
+// given, receives what follows the program in the command, without the blanks in between ("" when no
+// program qualifies).
+CString ProgramOfCommandLine(const CString& command, const CString& systemFolder, FileExistsTest fileExists,
                              CString* pArguments = nullptr);
 
 // The one argument with which the launcher starts an elevated copy of itself to make the marker and

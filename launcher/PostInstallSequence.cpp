@@ -73,7 +73,7 @@ CString ReadUninstallCommand(const CRegKey& uninstallKey) {
 bool RunUninstaller(HWND hwnd, CString command) {
     CString arguments;
     const CString program =
-        UninstallProgramPath(command, AfxGetSystemFolder(), &AfxIsExistingFile, &arguments);
+        ProgramOfCommandLine(command, AfxGetSystemFolder(), &AfxIsExistingFile, &arguments);
     if (program.IsEmpty())
         return false;
 

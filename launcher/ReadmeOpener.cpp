@@ -61,10 +61,10 @@ void OpenReadme() {
     if (expanded.IsEmpty())
         return;
 
-    // The viewer is taken by the rule the uninstaller follows, and started by its full path: an
-    // unquoted "C:\Program Files\..." must not start "C:\Program.exe", nor a bare name a program of
-    // that name on the disc. A command that names no such program runs nothing.
-    const CString viewer = UninstallProgramPath(expanded, AfxGetSystemFolder(), &AfxIsExistingFile);
+    // The viewer is the program the command plainly names, started by its full path, as the older
+    // suite's uninstaller is: an unquoted "C:\Program Files\..." must not start "C:\Program.exe", nor a
+    // bare name a program of that name on the disc. A command that names no such program runs nothing.
+    const CString viewer = ProgramOfCommandLine(expanded, AfxGetSystemFolder(), &AfxIsExistingFile);
     if (viewer.IsEmpty())
         return;
     CString line = AssociationCommandLine(expanded, kReadmeFile, &IsAnsiLeadByte);

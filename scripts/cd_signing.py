@@ -2,12 +2,15 @@
 
 Everything that can be known before signing is checked first, with the other checks of make_cd.py: the
 certificate is for code signing and valid today, the password opens the key and the key belongs to the
-certificate. The copy is then signed (SHA-256), timestamped when a server is given, and verified against
-the system's certificate authorities (and those given with --sign-ca) before it goes onto the CD.
+certificate. "For code signing" means that its extended key usage names Code Signing: a certificate
+without that extension (as some web servers' are) is refused, although the verification after signing
+would accept it. The copy is then signed (SHA-256), timestamped when a server is given, and verified
+against the system's certificate authorities (and those given with --sign-ca) before it goes onto the CD.
 
-The password is read from a file or standard input and handed to openssl and osslsigncode only through a
-file of its own (mode 0600, in a private folder removed at the end): never on a command line, where any
-user sees it, and never in a message.
+The password is the first line of a file or of standard input without its line end; blanks at either end
+belong to it. It is handed to openssl and osslsigncode only through a file of its own (mode 0600, in a
+private folder removed at the end): never on a command line, where any user sees it, and never in a
+message.
 """
 from __future__ import annotations
 

@@ -13,6 +13,8 @@ from pathlib import Path
 CODE_SIGNING = "extendedKeyUsage=codeSigning\nkeyUsage=critical,digitalSignature\nbasicConstraints=CA:FALSE\n"
 TIMESTAMPING = "extendedKeyUsage=critical,timeStamping\nkeyUsage=critical,digitalSignature\nbasicConstraints=CA:FALSE\n"
 WEB_SERVER = "extendedKeyUsage=serverAuth\nkeyUsage=critical,digitalSignature\nbasicConstraints=CA:FALSE\n"
+# A web server's certificate as some authorities issue it: its key usage only, no extended key usage.
+NO_EXTENDED_USAGE = "keyUsage=critical,digitalSignature,keyEncipherment\nbasicConstraints=CA:FALSE\n"
 
 
 def openssl(*args: str | Path, stdin: bytes | None = None) -> bytes:

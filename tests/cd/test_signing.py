@@ -28,6 +28,8 @@ HERE = Path(__file__).resolve().parent
 MAKE_CD = HERE.parent.parent / "scripts" / "make-cd.sh"
 PROGRAMS = ("Marlo.exe", "acrobat.exe", "CompLink.exe", "DataMover.exe", "RomFlash.exe")
 PASSWORD = "Wachtwoord-7f3a9c!geheim"
+# Blanks at both ends belong to the password: only the line end after it is not part of it.
+BLANK_EDGED_PASSWORD = "  Wachtwoord met spaties 4e1b "
 URL = "https://www.marlo.example/desktop"
 DEMO_CD = Path()
 SETUP_EXE = Path()
@@ -55,6 +57,13 @@ class Keys:
         self.future = self.ca.issue("future", valid_from=timedelta(days=2), valid_until=timedelta(days=30))
         self.server = self.ca.issue("server", extensions=pki.WEB_SERVER)
         self.stranger = self.other.issue("stranger")
+        self.no_usage = self.ca.issue("no-usage", extensions=pki.NO_EXTENDED_USAGE)
+        blank_edged = folder / "blank-edged.txt"
+        blank_edged.write_text(BLANK_EDGED_PASSWORD + "\n")
+        self.blank_edged_p12 = pki.pkcs12("blank-edged", self.cert, self.key, self.ca.cert, blank_edged)
+        # The same password as a file written on Windows would hold it.
+        self.blank_edged_password = folder / "blank-edged-crlf.txt"
+        self.blank_edged_password.write_bytes(BLANK_EDGED_PASSWORD.encode() + b"\r\n")
 
 
 KEYS: Keys
@@ -119,9 +128,10 @@ class Folders(unittest.TestCase):
         env = dict(os.environ, PATH=f"{self.bin}{os.pathsep}{os.environ['PATH']}", TMPDIR=str(self.temporary))
         done = subprocess.run([str(MAKE_CD), str(self.src), str(self.image), "--setup-dir", str(DEMO_CD),
                                *map(str, extra)], input=stdin, capture_output=True, text=True, timeout=300, env=env)
-        self.assertNotIn(PASSWORD, done.stdout + done.stderr, "the password was shown")
-        if self.commands.exists():
-            self.assertNotIn(PASSWORD, self.commands.read_text(), "the password was on a command line")
+        for password in (PASSWORD, BLANK_EDGED_PASSWORD.strip()):
+            self.assertNotIn(password, done.stdout + done.stderr, "the password was shown")
+            if self.commands.exists():
+                self.assertNotIn(password, self.commands.read_text(), "the password was on a command line")
         self.assertEqual(list(self.temporary.iterdir()), [], "a temporary file (the password's?) was left behind")
         return done
 
@@ -139,6 +149,9 @@ SIGNED = {
                                      "", []),
     "chain with the authority first": (lambda k: ["--sign-cert", k.chain, "--sign-key", k.key,
                                                   "--sign-ca", k.ca.cert], "", []),
+    "password with blanks at both ends, Windows line end": (
+        lambda k: ["--sign-pkcs12", k.blank_edged_p12, "--sign-password-file", k.blank_edged_password,
+                   "--sign-ca", k.ca.cert], "", []),
 }
 
 
@@ -235,6 +248,10 @@ class Timestamped(Folders):
 REFUSED = {
     "certificate for a web server": (lambda k: ["--sign-cert", k.server[0], "--sign-key", k.server[1]], "",
                                      ["server.crt", "not a certificate for code signing", "Web Server"]),
+    # With no extended key usage at all the certificate does not say it is for code signing.
+    "certificate without an extended key usage": (
+        lambda k: ["--sign-cert", k.no_usage[0], "--sign-key", k.no_usage[1], "--sign-ca", k.ca.cert], "",
+        ["no-usage.crt", "not a certificate for code signing", "extended key usage is missing"]),
     "expired certificate": (lambda k: ["--sign-cert", k.expired[0], "--sign-key", k.expired[1]], "",
                             ["expired.crt", "expired on"]),
     "certificate not valid yet": (lambda k: ["--sign-cert", k.future[0], "--sign-key", k.future[1]], "",

@@ -1,6 +1,7 @@
 // The command line built from a file type's associated command.
 #include "launcher/LaunchRules.h"
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -98,7 +99,20 @@ TEST(MakeOldFolderPath, HasNoLengthLimit) {
             << c.path.size() << " characters";
 }
 
-// The files of a small Windows machine whose disc holds planted programs.
+const char kInstallShieldSetup[] =
+    "C:\\Program Files\\InstallShield Installation Information\\{8E3A1C52-6F0B-4D7E-A1C9-3B5D7F2E4A60}"
+    "\\setup.exe";
+
+bool SameLetters(const char* a, const char* b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (lower(*a) != lower(*b))
+            return false;
+    return *a == *b;
+}
+
+// The files of a small Windows machine whose disc holds planted programs. Names are compared as
+// Windows compares them, without regard to case.
 bool ExistsOnTestMachine(const CString& path) {
     static const char* const kFiles[] = {
         "C:\\Program Files\\Zelto\\uninst.exe",
@@ -112,12 +126,27 @@ bool ExistsOnTestMachine(const CString& path) {
         "\\\\server\\share\\uninst.exe",
         "\\\\\\server\\share\\uninst.exe",
         "\\\\/server\\share\\uninst.exe",
+        kInstallShieldSetup,
+        "C:\\WINDOWS\\system32\\readme.txt.exe",
+        "RemoveZelto.exe", // on the disc, the current folder: only a search that looks there finds it
+        "uninst.exe",
     };
     for (const char* file : kFiles)
-        if (path == file)
+        if (SameLetters(path.GetString(), file))
             return true;
     return false;
 }
+
+// The command InstallShield 6 and 7 register: their engine's DLL, run through RunDll32, given the
+// product's own setup.exe.
+const char kRunDll32Arguments[] =
+    "C:\\PROGRA~1\\COMMON~1\\INSTAL~1\\engine\\6\\INTEL3~1\\Ctor.dll,LaunchSetup "
+    "\"C:\\Program Files\\InstallShield Installation Information\\{8E3A1C52-6F0B-4D7E-A1C9-3B5D7F2E4A60}"
+    "\\setup.exe\" -l0x13";
+const std::string kRunDll32Command = std::string("RunDll32 ") + kRunDll32Arguments;
+// The command later InstallShield versions register: the product's setup.exe, quoted.
+const std::string kModernSetupCommand =
+    std::string("\"") + kInstallShieldSetup + "\" -runfromtemp -l0x0413 -removeonly";
 
 struct UninstallCase {
     const char* name;
@@ -156,6 +185,12 @@ const UninstallCase kUninstallCases[] = {
     {"a slash after two backslashes is no network path", "\\\\/server\\share\\uninst.exe /q", ""},
     {"empty command", "", ""},
     {"blanks only", "   ", ""},
+    // A first word without an extension is that name plus ".exe", from the system folder only.
+    {"InstallShield 6/7 through RunDll32", kRunDll32Command.c_str(), "C:\\WINDOWS\\system32\\RunDll32.exe"},
+    {"modern InstallShield setup, quoted", kModernSetupCommand.c_str(), kInstallShieldSetup},
+    {"bare word without an extension not in the system folder", "RemoveZelto /x", ""},
+    {"bare word with another extension gets no .exe", "readme.txt /x", ""},
+    {"unquoted path without .exe never becomes C:\\Program.exe", "C:\\Program Files\\Zelto\\uninst /x", ""},
 };
 
 void PrintTo(const UninstallCase& c, std::ostream* os) {
@@ -166,23 +201,24 @@ class UninstallProgram : public testing::TestWithParam<UninstallCase> {};
 
 TEST_P(UninstallProgram, IsTheProgramMeantOrNone) {
     const UninstallCase& c = GetParam();
-    EXPECT_EQ(UninstallProgramPath(c.command, "C:\\WINDOWS\\system32", &ExistsOnTestMachine), c.expected)
+    EXPECT_EQ(std::string(ProgramOfCommandLine(c.command, "C:\\WINDOWS\\system32", &ExistsOnTestMachine)),
+              c.expected)
         << c.command;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UninstallProgram, testing::ValuesIn(kUninstallCases));
 
-TEST(UninstallProgramPath, SystemFolderWithOrWithoutItsBackslash) {
+TEST(ProgramOfCommandLine, SystemFolderWithOrWithoutItsBackslash) {
     for (const char* folder : {"C:\\WINDOWS\\system32", "C:\\WINDOWS\\system32\\"})
-        EXPECT_EQ(UninstallProgramPath("MsiExec.exe /X{1}", folder, &ExistsOnTestMachine),
+        EXPECT_EQ(ProgramOfCommandLine("MsiExec.exe /X{1}", folder, &ExistsOnTestMachine),
                   "C:\\WINDOWS\\system32\\MsiExec.exe")
             << folder;
-    EXPECT_EQ(UninstallProgramPath("MsiExec.exe /X{1}", "", &ExistsOnTestMachine), "") << "no system folder";
+    EXPECT_EQ(ProgramOfCommandLine("MsiExec.exe /X{1}", "", &ExistsOnTestMachine), "") << "no system folder";
 }
 
 // What follows the program, as handed to a start that takes the program and its arguments apart
 // (the consent prompt's): the arguments as stored, without the blanks before them.
-TEST(UninstallProgramPath, ArgumentsAreWhatFollowsTheProgram) {
+TEST(ProgramOfCommandLine, ArgumentsAreWhatFollowsTheProgram) {
     struct Case {
         const char* command;
         const char* program;
@@ -196,15 +232,18 @@ TEST(UninstallProgramPath, ArgumentsAreWhatFollowsTheProgram) {
         {"C:\\WINDOWS\\IsUninst.exe\t-f\"C:\\a b\\x.isu\"", "C:\\WINDOWS\\IsUninst.exe",
          "-f\"C:\\a b\\x.isu\""},
         {"MsiExec.exe /X{1}", "C:\\WINDOWS\\system32\\MsiExec.exe", "/X{1}"},
+        {kRunDll32Command.c_str(), "C:\\WINDOWS\\system32\\RunDll32.exe", kRunDll32Arguments},
+        {kModernSetupCommand.c_str(), kInstallShieldSetup, "-runfromtemp -l0x0413 -removeonly"},
         {"C:\\My.exe Tools\\remove.exe /s", "C:\\My.exe Tools\\remove.exe", "/s"},
         {"uninst.exe /x", "", ""},
     };
     for (const Case& c : cases) {
         CString arguments = "left from before";
-        EXPECT_EQ(UninstallProgramPath(c.command, "C:\\WINDOWS\\system32", &ExistsOnTestMachine, &arguments),
+        EXPECT_EQ(std::string(ProgramOfCommandLine(c.command, "C:\\WINDOWS\\system32", &ExistsOnTestMachine,
+                                                   &arguments)),
                   c.program)
             << c.command;
-        EXPECT_EQ(arguments, c.arguments) << c.command;
+        EXPECT_EQ(std::string(arguments), c.arguments) << c.command;
     }
 }
 

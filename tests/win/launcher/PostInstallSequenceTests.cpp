@@ -633,37 +633,50 @@ TEST(ConverterStep, WaitsForTheConverterBeforeReading) {
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kSettingsKeyPath, "LastUser"), Sz("Piet"));
 }
 
-// A bare program name is the system folder's, never the one on the disc (the current folder).
+// A bare program name is the system folder's, never the one on the disc (the current folder); a bare
+// name without an extension, as InstallShield 6 and 7 register RunDll32, is that name plus ".exe".
 TEST(ConverterStep, BareUninstallerNameIsTheSystemFoldersProgram) {
-    SuiteMachine machine;
+    const struct {
+        const char* command;
+        const char* program; // the file in the system folder
+    } cases[] = {
+        {"MsiExec.exe /X{6B1C4D2E-0000-4C3A-9F00-000000000001}", "MsiExec.exe"},
+        {"RunDll32 C:\\PROGRA~1\\COMMON~1\\INSTAL~1\\engine\\6\\INTEL3~1\\Ctor.dll,LaunchSetup "
+         "\"C:\\Program Files\\InstallShield Installation Information\\{6B1C4D2E-0000-4C3A-9F00-000000000001}"
+         "\\setup.exe\" -l0x13",
+         "RunDll32.exe"},
+    };
+    char system[MAX_PATH] = "";
+    ::GetSystemDirectoryA(system, MAX_PATH);
     char previous[MAX_PATH] = "";
     ::GetCurrentDirectoryA(MAX_PATH, previous);
     char temp[MAX_PATH] = "";
     ::GetTempPathA(MAX_PATH, temp);
     const std::string cd = std::string(temp) + "sequence-cd";
     ::CreateDirectoryA(cd.c_str(), nullptr);
-    const std::string planted = cd + "\\MsiExec.exe";
-    ASSERT_TRUE(::CopyFileA(TitleWindowExe().c_str(), planted.c_str(), FALSE));
-    ASSERT_TRUE(::SetCurrentDirectoryA(cd.c_str()));
-    const char command[] = "MsiExec.exe /X{6B1C4D2E-0000-4C3A-9F00-000000000001}";
-    {
-        CRegKey key;
-        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, kUninstallKey), ERROR_SUCCESS);
-        key.SetStringValue("UninstallString", command);
+    for (const auto& c : cases) {
+        SuiteMachine machine;
+        const std::string planted = cd + "\\" + c.program;
+        ASSERT_TRUE(::CopyFileA(TitleWindowExe().c_str(), planted.c_str(), FALSE));
+        ASSERT_TRUE(::SetCurrentDirectoryA(cd.c_str()));
+        {
+            CRegKey key;
+            ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, kUninstallKey), ERROR_SUCCESS);
+            key.SetStringValue("UninstallString", c.command);
+        }
+        test::ProgramRecorder programs; // the system's program is recorded, not run
+        RunChooser([&](SequenceChooser& d) {
+            d.Fire(timerConverter);
+            d.TakeTimer(timerUninstaller);
+        });
+        ::SetCurrentDirectoryA(previous);
+        ::DeleteFileA(planted.c_str());
+        EXPECT_EQ(programs.calls, std::vector<std::string>{"process " + std::string(system) + "\\" +
+                                                           c.program + " " + c.command})
+            << c.command;
+        EXPECT_TRUE(machine.Started().empty()) << c.command;
     }
-    test::ProgramRecorder programs; // the system's MsiExec is recorded, not run
-    RunChooser([&](SequenceChooser& d) {
-        d.Fire(timerConverter);
-        d.TakeTimer(timerUninstaller);
-    });
-    ::SetCurrentDirectoryA(previous);
-    ::DeleteFileA(planted.c_str());
     ::RemoveDirectoryA(cd.c_str());
-    char system[MAX_PATH] = "";
-    ::GetSystemDirectoryA(system, MAX_PATH);
-    EXPECT_EQ(programs.calls,
-              std::vector<std::string>{"process " + std::string(system) + "\\MsiExec.exe " + command});
-    EXPECT_TRUE(machine.Started().empty());
 }
 
 // --- The whole chain on its own timers ------------------------------------------------------------

@@ -217,6 +217,15 @@ TEST(ReadmeOpener, RealAssociationsRunOnlyThePlainlyNamedProgram) {
          "notepad.exe  readme.txt"},
         {"bare name not in the system folder", "viewer.exe %1", REG_SZ, "", ""},
         {"relative path", "Tools\\viewer.exe %1", REG_SZ, "", ""},
+        // Without a placeholder the file goes right after the expanded text: nothing of the expansion
+        // may stay between them, not even its terminating zero (unquoted, no program would be found;
+        // quoted, the viewer would open without the file).
+        {"expanded, no placeholder, unquoted: the file follows the expanded text",
+         "%SystemDrive%\\Program Files\\Editor\\edit.exe", REG_EXPAND_SZ,
+         "C:\\Program Files\\Editor\\edit.exe", "C:\\Program Files\\Editor\\edit.exe readme.txt"},
+        {"expanded, no placeholder, quoted: the file follows the expanded text",
+         "\"%SystemDrive%\\Program Files\\Editor\\edit.exe\"", REG_EXPAND_SZ,
+         "C:\\Program Files\\Editor\\edit.exe", "\"C:\\Program Files\\Editor\\edit.exe\" readme.txt"},
     };
     ViewerFile editor("C:\\Program Files\\Editor\\edit.exe");
     ViewerFile planted("C:\\Program.exe");
