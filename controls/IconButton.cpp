@@ -20,6 +20,7 @@ ON_WM_SETCURSOR()
 ON_WM_KILLFOCUS()
 ON_WM_MOUSEMOVE()
 ON_WM_SETFOCUS()
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
 ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
 ON_MESSAGE(BM_SETSTYLE, OnSetStyle)
 ON_MESSAGE(WM_GETOBJECT, OnGetObject)
@@ -106,6 +107,10 @@ void CIconButton::OnMouseMove(UINT nFlags, CPoint point) {
     if (::GetCapture() != m_hWnd && GetOwner().m_hWnd) {
         m_bMouseOver = TRUE;
         SetCapture();
+        // Moves outside the button reach it through the capture; where a system does not deliver them
+        // once the pointer has left all of the program's windows (Wine does not), the leave is told.
+        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, m_hWnd, 0};
+        ::TrackMouseEvent(&tme);
         Invalidate(TRUE);
         return;
     }
@@ -142,6 +147,25 @@ void CIconButton::OnCaptureChanged(CWnd* pWnd) {
         Invalidate(TRUE);
     }
     Default();
+}
+
+LRESULT CIconButton::OnMouseLeave(WPARAM, LPARAM) {
+    POINT point{};
+    ::GetCursorPos(&point);
+    ::ScreenToClient(m_hWnd, &point);
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    // A leave is only told once; with the pointer still over the button nothing has changed.
+    if (!rcClient.PtInRect(point)) {
+        if (m_bMouseOver) {
+            m_bMouseOver = FALSE;
+            Invalidate(TRUE);
+        }
+        // As a move outside would: a press dragged out keeps the capture for the control's own click.
+        if (::GetCapture() == m_hWnd && !(::GetKeyState(VK_LBUTTON) & 0x8000))
+            ::ReleaseCapture();
+    }
+    return Default();
 }
 
 void CIconButton::OnSetFocus(CWnd*) {

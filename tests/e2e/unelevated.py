@@ -18,13 +18,17 @@ import sys
 import time
 from pathlib import Path
 
-from harness import Session, run_cases
+from harness import Session, run_cases, windows_path
 from launcher import Screen, start_launcher
 from sequence import TIMER_INSTALLER, WM_TIMER, wait_prompt
 from workflow import (DEMO_FILES, associate_txt_with_notepad, click_face, install_the_suite, marker,
                       start_from_demo_cd, started_programs, wait_chooser, wait_started, wait_viewer)
 
 ELEVATED_ARGUMENT = "/elevated-marker-and-installer"
+# The elevated copy's exit codes: the installer started (0x4D61), or not (2). No ordinary run ends with
+# either. A Windows program's exit code reaches Linux as Wine's exit status, which keeps its low 8 bits.
+EXIT_INSTALLER_STARTED = 0x4D61 & 0xFF
+EXIT_INSTALLER_NOT_STARTED = 2
 INSTALLER_TITLE = "Installshield Wizard"
 # Long enough for a second start of the installer to have logged itself.
 SETTLE_S = 3.0
@@ -86,8 +90,9 @@ def private_argument_by_hand_only_starts_the_suite(s: Session) -> None:
         def body() -> None:
             process = s.start(cd, "Setup.exe", ELEVATED_ARGUMENT, env={"STANDIN_CLOSE_AFTER_MS": "3000"})
             code = s.wait_exit(process, "the elevated copy")
-            if code != 0:
-                raise AssertionError(f"the elevated copy ended with {code}")
+            if code != EXIT_INSTALLER_STARTED:
+                raise AssertionError(f"the elevated copy ended with {code}, not with its code for a started "
+                                     f"installer ({EXIT_INSTALLER_STARTED}): the chooser would start it again")
             assert_started_once_from(s, cd, "Marlo.exe")
             shown = [w for w in s.windows(prop="Setup") if w.visible]
             if shown:
@@ -100,6 +105,29 @@ def private_argument_by_hand_only_starts_the_suite(s: Session) -> None:
             if not marker().is_file() or marker().stat().st_size != 0:
                 raise AssertionError("the elevated copy did not leave an empty C:\\Zelto.dat")
             marker().unlink()
+
+
+def private_argument_without_the_disc_installer_starts_nothing(s: Session) -> None:
+    """The elevated copy runs with the user's consent to Setup.exe: without Marlo.exe beside it, it
+    starts no other "Marlo.exe" (here one in a folder on PATH, which the shell's search would find) and
+    says so with its exit code."""
+    demo_cd = Path(os.environ["DEMO_CD"])
+    marker().unlink(missing_ok=True)
+    s.standin_log.unlink(missing_ok=True)
+    cd = s.make_cd({"Setup.exe": Path(os.environ["SETUP_EXE"]),
+                    **{name: demo_cd / name for name in DEMO_FILES if name != "Marlo.exe"}})
+    elsewhere = s.work / "on path"
+    elsewhere.mkdir()
+    shutil.copyfile(demo_cd / "Marlo.exe", elsewhere / "Marlo.exe")
+    process = s.start(cd, "Setup.exe", ELEVATED_ARGUMENT,
+                      env={"WINEPATH": windows_path(elsewhere), "STANDIN_CLOSE_AFTER_MS": "3000"})
+    code = s.wait_exit(process, "the elevated copy")
+    time.sleep(SETTLE_S)
+    if started_programs(s):
+        raise AssertionError(f"the elevated copy started {started_programs(s)}")
+    if code != EXIT_INSTALLER_NOT_STARTED:
+        raise AssertionError(f"the elevated copy ended with {code}, not {EXIT_INSTALLER_NOT_STARTED}")
+    marker().unlink(missing_ok=True)
 
 
 def started_from_c_root_uses_the_disc(s: Session) -> None:
@@ -157,6 +185,8 @@ if __name__ == "__main__":
     sys.exit(run_cases({
         "unelevated_marker_refused_still_starts_the_suite_once": marker_refused_still_starts_the_suite_once,
         "unelevated_private_argument_by_hand_only_starts_the_suite": private_argument_by_hand_only_starts_the_suite,
+        "unelevated_private_argument_without_the_disc_installer_starts_nothing":
+            private_argument_without_the_disc_installer_starts_nothing,
         "unelevated_started_from_c_root_uses_the_disc": started_from_c_root_uses_the_disc,
         "unelevated_installer_broadcast_before_it_goes_still_brings_the_prompt":
             installer_broadcast_before_it_goes_still_brings_the_prompt,

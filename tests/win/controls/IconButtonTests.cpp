@@ -561,6 +561,35 @@ TEST(IconButtonTracking, CaptureLossEndsTheHoverLookAndLeavesTheNewCaptureAlone)
     }
 }
 
+// Where the moves outside do not arrive (the pointer left every window of the program), the leave that
+// the button asked for ends the look and the capture; told while the pointer is still on the button,
+// it changes nothing.
+TEST(IconButtonTracking, AToldLeaveEndsTheLookOnlyWithThePointerGone) {
+    struct Case {
+        const char* name;
+        bool pointerOnButton;
+        BOOL mouseOver;
+        bool captured;
+    };
+    const Case cases[] = {
+        {"the pointer gone", false, FALSE, false},
+        {"the pointer still on the button", true, TRUE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonOnHost b("Leave", 100, 40);
+        ::SendMessageA(b.hButton, WM_MOUSEMOVE, 0, MAKELPARAM(50, 20));
+        ASSERT_EQ(::GetCapture(), b.hButton);
+        POINT point = c.pointerOnButton ? POINT{50, 20} : POINT{-300, -300};
+        ::ClientToScreen(b.hButton, &point);
+        ::SetCursorPos(point.x, point.y);
+        ::SendMessageA(b.hButton, WM_MOUSELEAVE, 0, 0);
+        EXPECT_EQ(b.button->m_bMouseOver, c.mouseOver);
+        EXPECT_EQ(::GetCapture() == b.hButton, c.captured);
+    }
+    ::SetCursorPos(0, 0);
+}
+
 // In a dialog the button answers the keyboard as a push button: the dialog manager may make it the
 // default (BM_SETSTYLE), after which it asks for Enter; it stays owner-drawn and shows a black frame.
 TEST(IconButtonKeyboard, AnswersAsAPushButtonAndShowsTheDefault) {
