@@ -114,10 +114,12 @@ TEST_F(DibFile, ASuccessfulReadLeavesTheWholeHeaderAreaThePixelArrayAndAPalette)
     MakeFromPattern(dib, 24, 2, 2); // a previous picture without a palette
     ASSERT_TRUE(dib.Load(Put("a.bmp", file).c_str()));
     EXPECT_TRUE(dib.m_bFromFile);
-    EXPECT_EQ(BlockSize(dib.GetBitmapInfo()), 1064u);
+    // The info header, then room for the largest masks and table together: 12 + 1,024 bytes, filled
+    // from the file (here the table and the first 12 bytes of the pixel array).
+    EXPECT_EQ(BlockSize(dib.GetBitmapInfo()), 40u + 12u + 1024u);
     EXPECT_EQ(BlockSize(dib.GetBits()), 24u);
     EXPECT_TRUE(
-        std::equal(file.begin() + 14, file.begin() + 1078, reinterpret_cast<BYTE*>(dib.GetBitmapInfo())));
+        std::equal(file.begin() + 14, file.begin() + 1090, reinterpret_cast<BYTE*>(dib.GetBitmapInfo())));
     EXPECT_TRUE(std::equal(file.begin() + 1078, file.end(), dib.GetBits()));
     ASSERT_NE(dib.m_pPalette, nullptr);
     EXPECT_EQ(PaletteSize(dib.m_pPalette), 256);
@@ -173,7 +175,7 @@ TEST_F(DibFile, ColourTableAreaIsZeroWhereTheFileEndsFirst) {
     ASSERT_TRUE(dib.Load(Put("short.bmp", file).c_str()));
     const BYTE* pArea = reinterpret_cast<BYTE*>(dib.GetColorTable());
     EXPECT_TRUE(std::equal(file.begin() + 54, file.end(), pArea));
-    for (size_t i = file.size() - 54; i < 1024; ++i)
+    for (size_t i = file.size() - 54; i < 12 + 1024; ++i)
         ASSERT_EQ(pArea[i], 0) << "area byte " << i;
 }
 
