@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(CheckDrawable(info) == Status::Ok);
     Require(uint64_t(info.biWidth) * RowCount(info.biHeight) <= kMaxPixels);
     const HeaderExtras extras = ExtrasOf(info);
-    Require(extras.Bytes() <= kColorTableReadBytes);
+    Require(extras.tableEntries <= kMaxColorEntries && extras.Bytes() <= kExtrasReadBytes);
     uint64_t rows = AlignedRowBytes(info.biBitCount, uint32_t(info.biWidth)) * RowCount(info.biHeight);
     if (IsRunLength(info.biCompression)) {
         Require(info.biBitCount == (info.biCompression == kCompressionRle8 ? 8 : 4) && info.biHeight > 0);

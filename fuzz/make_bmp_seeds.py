@@ -52,6 +52,9 @@ def seeds():
     yield 'valid_32bit_masks.bmp', bmp(3, 2, 32, compression=3, masks=masks(0xFF0000, 0xFF00, 0xFF))
     yield 'valid_32bit_masks_top_down.bmp', bmp(3, -2, 32, compression=3, masks=masks(0xFF0000, 0xFF00, 0xFF))
     yield 'valid_16bit_masks_and_table.bmp', bmp(5, 3, 16, compression=3, masks=rgb565, table=2, clr_used=2)
+    # The masks and a full table: more than the 1,024 bytes a table alone may take.
+    yield 'valid_16bit_masks_and_full_table.bmp', bmp(5, 3, 16, compression=3, masks=rgb565, table=256,
+                                                      clr_used=256)
     yield 'valid_24bit_optional_table.bmp', bmp(3, 2, 24, table=2, clr_used=2)
     yield 'valid_8bit_top_down.bmp', bmp(5, -3, 8)
     yield 'valid_1bit_top_down.bmp', bmp(33, -3, 1)
@@ -63,6 +66,8 @@ def seeds():
     yield 'broken_64bit.bmp', bmp(2, 2, 64)
     yield 'broken_jpeg.bmp', bmp(3, 2, 24, compression=4)
     yield 'broken_optional_table_too_large.bmp', bmp(3, 2, 24, table=257, clr_used=257)
+    yield 'broken_masks_and_table_too_large.bmp', bmp(5, 3, 16, compression=3, masks=rgb565, table=257,
+                                                      clr_used=257)
     base = bmp(5, 3, 8)
     yield 'broken_not_bm.bmp', b'XM' + base[2:]
     yield 'broken_os2_header.bmp', patch(base, 14, '<I', 12)

@@ -211,8 +211,9 @@ Status CheckDrawable(const InfoHeader& info) noexcept {
     default:
         return Status::UnsupportedCompression;
     }
-    // The masks and table are held in, and written from, the header block's 1,024 bytes.
-    if (ExtrasOf(info).Bytes() > kColorTableReadBytes)
+    // A table holds at most 256 entries, whatever the bit count; with the masks it fits the header
+    // block, from which it is written.
+    if (ExtrasOf(info).tableEntries > kMaxColorEntries)
         return Status::BadColorTable;
     return Status::Ok;
 }
@@ -295,9 +296,9 @@ Status ReadDib(ByteSource& source, ReadBlocks& out) {
     std::memcpy(header.get(), infoBytes, kInfoHeaderBytes);
     // For pictures with a shorter colour table these bytes come from the pixel array; a file that
     // ends first leaves the rest zero.
-    const uint32_t tableGot =
-        std::min(source.Read(header.get() + kInfoHeaderBytes, kColorTableReadBytes), kColorTableReadBytes);
-    std::memset(header.get() + kInfoHeaderBytes + tableGot, 0, kColorTableReadBytes - tableGot);
+    const uint32_t extrasGot =
+        std::min(source.Read(header.get() + kInfoHeaderBytes, kExtrasReadBytes), kExtrasReadBytes);
+    std::memset(header.get() + kInfoHeaderBytes + extrasGot, 0, kExtrasReadBytes - extrasGot);
 
     const uint32_t pixelBytes = PixelDataBytes(file, info);
     // A run-length stream whose header left its length 0 gets it: the platform decodes by it.
@@ -326,7 +327,7 @@ Status PlanWrite(const InfoHeader& info, WriteLayout& layout) noexcept {
     if (drawable != Status::Ok)
         return drawable;
     const HeaderExtras extras = ExtrasOf(info);
-    // At most 1,024 bytes (CheckDrawable), so the sum cannot wrap.
+    // At most 1,036 bytes (CheckDrawable), so the sum cannot wrap.
     const uint32_t offBits = kFileHeaderBytes + info.biSize + uint32_t(extras.Bytes());
     const uint64_t rowBytes = AlignedRowBytes(info.biBitCount, uint32_t(info.biWidth));
     const uint64_t height = RowCount(info.biHeight);

@@ -13,9 +13,7 @@ constexpr uint32_t kFileHeaderBytes = 14;
 constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint32_t kColorEntryBytes = 4; // blue, green, red, reserved
 constexpr uint32_t kMaxColorEntries = 256;
-// A read always takes this many bytes after the info header into the colour-table area.
 constexpr uint32_t kColorTableReadBytes = kMaxColorEntries * kColorEntryBytes;
-constexpr uint32_t kReadHeaderBlockBytes = kInfoHeaderBytes + kColorTableReadBytes;
 // Larger pictures are refused as absurd before anything is allocated for them.
 constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
 
@@ -27,6 +25,10 @@ constexpr uint32_t kCompressionBitfields = 3;
 constexpr uint32_t kCompressionAlphaBitfields = 6;
 // BI_BITFIELDS: three 32-bit masks (red, green, blue) follow the info header, before any colour table.
 constexpr uint32_t kBitfieldsMaskBytes = 12;
+// A read always takes this many bytes after the info header into the header block: room for the
+// largest masks and table a picture may carry, the masks and a full table of 256 entries.
+constexpr uint32_t kExtrasReadBytes = kBitfieldsMaskBytes + kColorTableReadBytes;
+constexpr uint32_t kReadHeaderBlockBytes = kInfoHeaderBytes + kExtrasReadBytes;
 
 struct FileHeader {
     uint16_t bfType = 0;
@@ -101,7 +103,7 @@ enum class Status {
     UnsupportedBitCount,    // bits per pixel other than 1, 4, 8, 16, 24, 32: GDI draws nothing
     UnsupportedCompression, // a compression GDI does not draw here (JPEG, PNG, alpha masks, unknown)
     TopDownCompressed,      // a run-length picture with a negative height, which the format forbids
-    BadColorTable, // masks that overlap the pixel array, or an optional table larger than the header block
+    BadColorTable, // masks that overlap the pixel array, or an optional table of more than 256 entries
     OutOfMemory,
     NoPicture, // nothing to write
 };
@@ -166,7 +168,7 @@ public:
 };
 
 // The two heap blocks of a picture read from a file, allocated with std::malloc: the header block
-// (kReadHeaderBlockBytes: info header, then the 1,024 bytes that follow it, zero where the source ended
+// (kReadHeaderBlockBytes: info header, then the 1,036 bytes that follow it, zero where the source ended
 // first: the masks and colour table, and beyond them bytes that are not interpreted) and the pixel data
 // (bitsBytes = PixelDataBytes, at least one byte allocated). The header of a run-length picture carries the
 // stream's length in biSizeImage, as the platform needs to decode it.

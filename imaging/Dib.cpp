@@ -37,12 +37,6 @@ private:
     CFile& m_file;
 };
 
-// The rows of the picture held: a top-down picture's biHeight is negative. Pictures read are at most
-// 64 megapixels high, so the count fits a LONG.
-LONG RowCount(const BITMAPINFO* pBMI) noexcept {
-    return LONG(bmp::RowCount(pBMI->bmiHeader.biHeight));
-}
-
 // malloc for a size computed in 64 bits: a size the address space cannot hold gives no block.
 void* AllocateBlock(uint64_t size) noexcept {
     if (size > SIZE_MAX)
@@ -93,6 +87,12 @@ RGBQUAD* CDib::GetColorTable() const noexcept {
     if (!m_pBMI)
         return nullptr;
     return reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(m_pBMI) + bmp::kInfoHeaderBytes);
+}
+
+LONG CDib::GetHeight() const noexcept {
+    // The rows held, whichever their order: a top-down picture's biHeight is negative. A picture read
+    // has at most 64 megapixels and one made from a bitmap the bitmap's height, so the count fits a LONG.
+    return LONG(bmp::RowCount(m_pBMI->bmiHeader.biHeight));
 }
 
 WORD CDib::GetColorTableEntries() const noexcept {
@@ -200,7 +200,7 @@ void CDib::Stretch(CDC* pDC, int x, int y, int cx, int cy) {
     if (m_pBMI) {
         // A negative source height would mirror the picture; GDI reads a top-down picture's row order
         // from the header.
-        ::StretchDIBits(pDC->GetSafeHdc(), x, y, cx, cy, 0, 0, GetWidth(), RowCount(m_pBMI), m_pBits, m_pBMI,
+        ::StretchDIBits(pDC->GetSafeHdc(), x, y, cx, cy, 0, 0, GetWidth(), GetHeight(), m_pBits, m_pBMI,
                         DIB_RGB_COLORS, SRCCOPY);
     }
 }
@@ -211,7 +211,7 @@ void CDib::Draw(CDC* pDC, int x, int y) {
         Stretch(pDC, x, y, 0, 0);
         return;
     }
-    Stretch(pDC, x, y, GetWidth(), RowCount(m_pBMI));
+    Stretch(pDC, x, y, GetWidth(), GetHeight());
 }
 
 int CDib::Paint(CDC* pDC, LPCRECT lpDestRect, LPCRECT lpSrcRect) {
@@ -224,7 +224,7 @@ int CDib::Paint(CDC* pDC, LPCRECT lpDestRect, LPCRECT lpSrcRect) {
     if (m_pBMI) {
         // The source rectangle is top-down; its bottom edge becomes the source origin, which GDI counts
         // from the picture's bottom row whichever order the rows are stored in.
-        const LONG nHeight = RowCount(m_pBMI);
+        const LONG nHeight = GetHeight();
         nResult = ::SetDIBitsToDevice(
             pDC->GetSafeHdc(), lpDestRect->left, lpDestRect->top, DWORD(lpDestRect->right - lpDestRect->left),
             DWORD(lpDestRect->bottom - lpDestRect->top), lpSrcRect->left, nHeight - lpSrcRect->bottom, 0,

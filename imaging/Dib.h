@@ -55,9 +55,13 @@ public:
     RGBQUAD* GetColorTable() const noexcept;
     BYTE* GetBits() const noexcept { return m_pBits; }
     // These read the header without testing for it: call them only while the CDib holds a picture.
+    // The size is the picture's size in pixels whichever order its rows are stored in, so a surface of
+    // GetWidth() x GetHeight() holds it; the held header keeps the sign of biHeight that tells GDI, and a
+    // saved file, the row order.
     LONG GetWidth() const noexcept { return m_pBMI->bmiHeader.biWidth; }
-    // biHeight as held: negative for a picture read top-down, which still draws the right way up.
-    LONG GetHeight() const noexcept { return m_pBMI->bmiHeader.biHeight; }
+    LONG GetHeight() const noexcept;
+    // TRUE for a picture stored top row first (a negative biHeight); it still draws the right way up.
+    BOOL IsTopDown() const noexcept { return m_pBMI->bmiHeader.biHeight < 0; }
     WORD GetBitCount() const noexcept { return m_pBMI->bmiHeader.biBitCount; }
     WORD GetColorTableEntries() const noexcept;
     DWORD GetNumColors() const noexcept { return NumColors(&m_pBMI->bmiHeader); }

@@ -7,12 +7,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 using namespace bmp;
 using namespace bmptest;
+
+namespace bmp {
+// A failed comparison names the status by its text.
+void PrintTo(Status status, std::ostream* os) {
+    const std::string text = StatusText(status) ? StatusText(status) : "Ok";
+    *os << text.substr(0, text.find('\n'));
+}
+} // namespace bmp
 
 namespace {
 
@@ -32,7 +41,7 @@ void ReadFrom(const Bytes& file, ReadResult& r, uint64_t start = 0) {
     r.status = ReadDib(source, r.blocks);
 }
 
-// The held header block of a picture: info header and room for 256 colour entries.
+// The held header block of a picture read: info header and room for the masks and 256 colour entries.
 Bytes MakeHeaderBlock(int32_t width, int32_t height, uint16_t bitCount, uint32_t clrUsed = 0) {
     Bytes block(kReadHeaderBlockBytes);
     InfoHeader ih;
@@ -370,25 +379,32 @@ TEST(BmpRead, ShortFileWithoutTheSignatureIsNoBitmapRatherThanTruncated) {
     }
 }
 
-TEST(BmpRead, HeaderBlockTakesTheInfoHeaderAndTheNext1024Bytes) {
+// The area after the info header holds the largest masks and table together: the three masks and a
+// full table of 256 entries, 1,036 bytes.
+TEST(BmpRead, HeaderBlockTakesTheInfoHeaderAndTheNext1036Bytes) {
+    InfoHeader masked = MakeInfo(5, 3, 16);
+    masked.biCompression = kCompressionBitfields;
+    masked.biClrUsed = 256;
     struct Case {
         const char* name;
-        Picture picture;
+        Bytes file;
     };
     const Case cases[] = {
-        {"8-bit 165 x 45, full table", {165, 45, 8}},
-        {"24-bit 10 x 10, no table: pixels fill the area", {10, 10, 24}},
-        {"1-bit 33 x 10: file ends inside the area", {33, 10, 1}},
-        {"8-bit, 16 entries in use", {7, 2, 8, 16, 16}},
+        {"8-bit 165 x 45, full table", MakeBmpFile({165, 45, 8})},
+        {"24-bit 10 x 10, no table: pixels fill the area", MakeBmpFile({10, 10, 24})},
+        {"1-bit 33 x 10: file ends inside the area", MakeBmpFile({33, 10, 1})},
+        {"8-bit, 16 entries in use", MakeBmpFile({7, 2, 8, 16, 16})},
+        {"16-bit 565 masks and a full optional table",
+         MakeFileWithExtras(masked, Concat(Masks(0xF800, 0x07E0, 0x001F), ColourTable(256)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = MakeBmpFile(c.picture);
+        const Bytes& file = c.file;
         ReadResult r;
         ReadFrom(file, r);
         ASSERT_EQ(r.status, Status::Ok);
         EXPECT_EQ(0, std::memcmp(r.blocks.header, file.data() + 14, 40));
-        for (size_t i = 0; i < kColorTableReadBytes; ++i) {
+        for (size_t i = 0; i < kExtrasReadBytes; ++i) {
             const size_t at = 54 + i;
             const uint8_t expected = at < file.size() ? file[at] : 0;
             ASSERT_EQ(r.blocks.header[40 + i], expected) << "table byte " << i;
@@ -686,7 +702,10 @@ TEST(BmpExtras, MasksAndTableAreCountedInTheOffsetAndTheSize) {
         {"16-bit masks and an optional table", 16, kCompressionBitfields, 3, 2, 12, 3, 78, 94},
         {"16 bits without masks", 16, kCompressionRgb, 0, 2, 0, 0, 54, 70},
         {"24 bits with an optional table", 24, kCompressionRgb, 2, 2, 0, 2, 62, 86},
-        {"32 bits, optional table filling the block", 32, kCompressionRgb, 256, 1, 0, 256, 1078, 1090},
+        {"32 bits, a full optional table", 32, kCompressionRgb, 256, 1, 0, 256, 1078, 1090},
+        {"16-bit masks and a full optional table", 16, kCompressionBitfields, 256, 2, 12, 256, 1090, 1106},
+        {"32-bit masks and a full optional table, top-down", 32, kCompressionBitfields, 256, -1, 12, 256,
+         1090, 1102},
         {"8 bits, 16 colours in use: still 256 entries", 8, kCompressionRgb, 16, 2, 0, 256, 1078, 1086},
         {"8 bits, top-down", 8, kCompressionRgb, 0, -2, 0, 256, 1078, 1086},
         {"1 bit, top-down", 1, kCompressionRgb, 0, -2, 0, 2, 62, 70},
@@ -726,6 +745,10 @@ TEST(BmpRoundTrip, MaskedTopDownAndTabledFilesWriteBackByteForByte) {
         {"16-bit 565, top-down", 5, -3, 16, kCompressionBitfields, 0, rgb565},
         {"16-bit 565 with an optional table", 5, 3, 16, kCompressionBitfields, 2,
          Concat(rgb565, ColourTable(2))},
+        {"16-bit 565 with a full optional table", 5, 3, 16, kCompressionBitfields, 256,
+         Concat(rgb565, ColourTable(256))},
+        {"16-bit 565 with a full optional table, top-down", 5, -3, 16, kCompressionBitfields, 256,
+         Concat(rgb565, ColourTable(256))},
         {"32-bit masks", 3, 2, 32, kCompressionBitfields, 0, xrgb},
         {"32-bit masks, other channel order", 3, 2, 32, kCompressionBitfields, 0, bgrx},
         {"32-bit masks, top-down", 3, -2, 32, kCompressionBitfields, 0, xrgb},
@@ -779,7 +802,7 @@ TEST(BmpRead, WhatThePlatformCannotDrawIsRefused) {
         ASSERT_NE(StatusText(r.status), nullptr);
 
         // A header block holding such a header is not written either, so nothing is read past its
-        // 1,024 bytes.
+        // 1,036 bytes.
         if (c.MasksMissing())
             continue;
         Bytes block(kReadHeaderBlockBytes);

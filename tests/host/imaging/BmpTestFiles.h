@@ -187,7 +187,7 @@ inline std::vector<RefusedForm> RefusedForms() {
         {"masks missing: pixel array right after the header", 16, kMasks, 3, 0, {}, Status::BadColorTable},
         {"masks cut short by the pixel array", 32, kMasks, 3, 0, Bytes(8), Status::BadColorTable},
         {"optional table of 257 entries", 24, kRgb, 3, 257, ColourTable(257), Status::BadColorTable},
-        {"masks and 254 entries", 16, kMasks, 3, 254, Concat(masks, ColourTable(254)), Status::BadColorTable},
+        {"masks and 257 entries", 16, kMasks, 3, 257, Concat(masks, ColourTable(257)), Status::BadColorTable},
         {"optional table of 0xFFFFFFFF entries", 32, kRgb, 3, 0xFFFFFFFF, {}, Status::BadColorTable},
     };
 }

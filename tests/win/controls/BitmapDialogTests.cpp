@@ -6,7 +6,10 @@
 #include "res/resource.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,11 +90,11 @@ std::vector<Draw> g_draws;
 test::ImportPatch* g_stretchPatch = nullptr;
 int WINAPI RecordStretchDIBits(HDC hdc, int x, int y, int cx, int cy, int xs, int ys, int ws, int hs,
                                const void* bits, const BITMAPINFO* bmi, UINT usage, DWORD rop) {
-    // The whole picture is copied every time.
+    // The whole picture is copied every time, all its rows whichever order they are stored in.
     EXPECT_EQ(xs, 0);
     EXPECT_EQ(ys, 0);
     EXPECT_EQ(ws, bmi->bmiHeader.biWidth);
-    EXPECT_EQ(hs, bmi->bmiHeader.biHeight);
+    EXPECT_EQ(hs, std::abs(bmi->bmiHeader.biHeight));
     g_draws.push_back({x, y, cx, cy});
     return g_stretchPatch->original<decltype(&::StretchDIBits)>()(hdc, x, y, cx, cy, xs, ys, ws, hs, bits,
                                                                   bmi, usage, rop);
@@ -114,6 +117,36 @@ struct Pixel {
     COLORREF colour;
 };
 
+// Replaces the picture a CDib holds with the same picture stored top row first, as a file written
+// top-down loads: saved, its rows put in the other order and its height negated, and read back.
+void TurnTopDown(CDib& dib) {
+    char folder[MAX_PATH];
+    ASSERT_NE(::GetTempPathA(MAX_PATH, folder), 0u);
+    const std::string path =
+        std::string(folder) + "topdown-" + std::to_string(::GetCurrentProcessId()) + ".bmp";
+    ASSERT_TRUE(dib.Save(path.c_str()));
+    std::vector<char> file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const BITMAPFILEHEADER* fh = reinterpret_cast<const BITMAPFILEHEADER*>(file.data());
+    auto* ih = reinterpret_cast<BITMAPINFOHEADER*>(file.data() + sizeof(BITMAPFILEHEADER));
+    const size_t rows = size_t(ih->biHeight), stride = (file.size() - fh->bfOffBits) / rows;
+    const std::vector<char> bottomUp(file.begin() + fh->bfOffBits, file.end());
+    for (size_t i = 0; i < rows; ++i)
+        std::copy_n(bottomUp.begin() + ptrdiff_t(i * stride), stride,
+                    file.begin() + ptrdiff_t(fh->bfOffBits + (rows - 1 - i) * stride));
+    ih->biHeight = -ih->biHeight;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(file.data(), std::streamsize(file.size()));
+    }
+    ASSERT_TRUE(dib.Load(path.c_str()));
+    ::DeleteFileA(path.c_str());
+    ASSERT_TRUE(dib.IsTopDown());
+}
+
 TEST(BitmapDialogErase, LaysThePictureOutByMode) {
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     const std::vector<Draw> tiles1000x500 = {{0, 0, 440, 440},   {440, 0, 440, 440},   {880, 0, 440, 440},
@@ -124,7 +157,8 @@ TEST(BitmapDialogErase, LaysThePictureOutByMode) {
         for (int x = 0; x < 400; x += 165)
             tilesOfAFace.push_back({x, y, 165, 45});
     // The program's 440 x 440 background where draws are recorded; the test picture of the same size,
-    // whose quadrants show orientation, where pixels are checked.
+    // whose quadrants show orientation, where pixels are checked. A picture read from a file stored top
+    // row first is laid out by the same size.
     struct Case {
         const char* name;
         UINT picture;
@@ -132,6 +166,7 @@ TEST(BitmapDialogErase, LaysThePictureOutByMode) {
         int cw, ch;
         std::vector<Draw> draws;
         std::vector<Pixel> pixels;
+        bool topDown = false;
     };
     // clang-format off
     const Case cases[] = {
@@ -167,12 +202,28 @@ TEST(BitmapDialogErase, LaysThePictureOutByMode) {
          IDB_BACKGROUND, BackgroundTile, 100, 50, {{0, 0, 440, 440}}, {}},
         {"tile with no height: nothing drawn",
          IDB_BACKGROUND, BackgroundTile, 100, 0, {}, {}},
+        {"stretch a top-down picture",
+         IDB_TEST_BACKGROUND, BackgroundStretch, 300, 200, {{0, 0, 300, 200}},
+         {{0, 0, kTopLeft}, {299, 0, kTopRight}, {0, 199, kBottomLeft}, {299, 199, kBottomRight}}, true},
+        {"centre a top-down picture in 501 x 501",
+         IDB_TEST_BACKGROUND, BackgroundCenter, 501, 501, {{30, 30, 440, 440}},
+         {{29, 29, face}, {30, 30, kTopLeft}, {469, 30, kTopRight}, {30, 469, kBottomLeft},
+          {469, 469, kBottomRight}, {470, 470, face}}, true},
+        {"centre a top-down picture in 300 x 200",
+         IDB_TEST_BACKGROUND, BackgroundCenter, 300, 200, {{-70, -120, 440, 440}},
+         {{149, 99, kTopLeft}, {150, 99, kTopRight}, {149, 100, kBottomLeft}, {150, 100, kBottomRight}}, true},
+        {"tile a top-down picture",
+         IDB_TEST_BACKGROUND, BackgroundTile, 1000, 500, tiles1000x500,
+         {{0, 0, kTopLeft}, {439, 0, kTopRight}, {0, 439, kBottomLeft}, {439, 439, kBottomRight},
+          {440, 0, kTopLeft}, {0, 440, kTopLeft}, {999, 499, kTopLeft}}, true},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WithDialog([&](CTestBitmapDialog& d) {
             ASSERT_TRUE(d.SetBitmap(c.picture, c.mode));
+            if (c.topDown)
+                TurnTopDown(d.m_dib);
             d.Place(0, 0, c.cw, c.ch);
             test::Canvas canvas(std::max(c.cw, 1), std::max(c.ch, 1), kMarker);
             RecordDraws record;
@@ -203,10 +254,10 @@ TEST(BitmapDialogErase, WithoutAUsablePictureTheDialogErasesAsUsual) {
              ASSERT_TRUE(d.SetBitmap(IDB_TEST_BACKGROUND, BackgroundTile));
              d.m_dib.m_pBMI->bmiHeader.biWidth = 0;
          }},
-        {"tiling a picture of negative height", 7,
+        {"tiling a picture of height 0", 7,
          [](CTestBitmapDialog& d) {
              ASSERT_TRUE(d.SetBitmap(IDB_TEST_BACKGROUND, 7));
-             d.m_dib.m_pBMI->bmiHeader.biHeight = -440;
+             d.m_dib.m_pBMI->bmiHeader.biHeight = 0;
          }},
     };
     for (const Case& c : cases) {

@@ -114,10 +114,12 @@ TEST_F(DibFile, ASuccessfulReadLeavesTheWholeHeaderAreaThePixelArrayAndAPalette)
     MakeFromPattern(dib, 24, 2, 2); // a previous picture without a palette
     ASSERT_TRUE(dib.Load(Put("a.bmp", file).c_str()));
     EXPECT_TRUE(dib.m_bFromFile);
-    EXPECT_EQ(BlockSize(dib.GetBitmapInfo()), 1064u);
+    // The info header, then room for the largest masks and table together: 12 + 1,024 bytes, filled
+    // from the file (here the table and the first 12 bytes of the pixel array).
+    EXPECT_EQ(BlockSize(dib.GetBitmapInfo()), 40u + 12u + 1024u);
     EXPECT_EQ(BlockSize(dib.GetBits()), 24u);
     EXPECT_TRUE(
-        std::equal(file.begin() + 14, file.begin() + 1078, reinterpret_cast<BYTE*>(dib.GetBitmapInfo())));
+        std::equal(file.begin() + 14, file.begin() + 1090, reinterpret_cast<BYTE*>(dib.GetBitmapInfo())));
     EXPECT_TRUE(std::equal(file.begin() + 1078, file.end(), dib.GetBits()));
     ASSERT_NE(dib.m_pPalette, nullptr);
     EXPECT_EQ(PaletteSize(dib.m_pPalette), 256);
@@ -173,7 +175,7 @@ TEST_F(DibFile, ColourTableAreaIsZeroWhereTheFileEndsFirst) {
     ASSERT_TRUE(dib.Load(Put("short.bmp", file).c_str()));
     const BYTE* pArea = reinterpret_cast<BYTE*>(dib.GetColorTable());
     EXPECT_TRUE(std::equal(file.begin() + 54, file.end(), pArea));
-    for (size_t i = file.size() - 54; i < 1024; ++i)
+    for (size_t i = file.size() - 54; i < 12 + 1024; ++i)
         ASSERT_EQ(pArea[i], 0) << "area byte " << i;
 }
 
@@ -416,8 +418,9 @@ TEST_F(DibFile, WhatGdiCannotDrawIsRefusedLikeAnyFailedRead) {
     }
 }
 
-// A top-down picture keeps its negative height and row order; Draw, Stretch and Paint show it the
-// right way up, as the same picture stored bottom-up.
+// A top-down picture keeps its negative height and row order in the header it holds, and gives its
+// size as any picture does; Draw, Stretch and Paint show it the right way up, as the same picture stored
+// bottom-up, and a surface of its own size holds it whole.
 TEST_F(DibFile, TopDownPicturesDrawTheRightWayUpAndSaveTopDown) {
     for (const uint16_t bitCount : {1, 4, 8, 24, 32}) {
         SCOPED_TRACE(bitCount);
@@ -433,7 +436,12 @@ TEST_F(DibFile, TopDownPicturesDrawTheRightWayUpAndSaveTopDown) {
         CDib up, down;
         ASSERT_TRUE(up.Load(Put("up.bmp", bottomUp).c_str()));
         ASSERT_TRUE(down.Load(Put("down.bmp", topDown).c_str()));
-        EXPECT_EQ(down.GetHeight(), -4);
+        EXPECT_EQ(down.GetWidth(), 6);
+        EXPECT_EQ(down.GetHeight(), 4) << "the height is the picture's rows, whichever their order";
+        EXPECT_TRUE(down.IsTopDown());
+        EXPECT_FALSE(up.IsTopDown());
+        EXPECT_EQ(down.GetBitmapInfo()->bmiHeader.biHeight, -4);
+        EXPECT_EQ(up.GetBitmapInfo()->bmiHeader.biHeight, 4);
         CPixelTarget a(14, 10), b(14, 10);
         for (CDib* pDib : {&up, &down}) {
             CPixelTarget& t = pDib == &up ? a : b;
@@ -446,6 +454,11 @@ TEST_F(DibFile, TopDownPicturesDrawTheRightWayUpAndSaveTopDown) {
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 14; ++x)
                 ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+        // The picture drawn at natural size above, in the 6 x 4 pixels at the top left.
+        const std::vector<Rgb> own = DrawnAtItsOwnSize(down);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                ASSERT_EQ(own[size_t(y * 6 + x)], a.At(x, y)) << "at its own size: " << x << "," << y;
 
         ASSERT_TRUE(down.Save(Path("down-out.bmp").c_str()));
         Bytes expected = topDown;

@@ -114,7 +114,7 @@ PixelOf RgbPixels(const Bytes& rgb, int nWidth) {
 // Stretched to twice its size, and painted in part (the lower right part, one pixel in from the
 // target's corner), the picture shows the pixels of `picture`.
 void ExpectStretchAndPaintShow(CDib& dib, const PixelOf& picture) {
-    const int w = dib.GetWidth(), h = std::abs(dib.GetHeight());
+    const int w = dib.GetWidth(), h = dib.GetHeight();
     CPixelTarget stretched(2 * w, 2 * h);
     dib.Stretch(stretched.DC(), 0, 0, 2 * w, 2 * h);
     EXPECT_TRUE(Shows(stretched, 0, 0, 2 * w, 2 * h, picture, 0, 0, 2)) << "Stretch";
@@ -276,7 +276,10 @@ TEST_F(DibMagick, MaskedAndTopDownFilesLoadDrawAndSaveIntact) {
         const BYTE* pHeld = reinterpret_cast<const BYTE*>(dib.GetColorTable());
         EXPECT_TRUE(std::equal(file.begin() + 54, file.begin() + dwOffBits, pHeld));
 
-        const int w = dib.GetWidth(), h = std::abs(nFileHeight);
+        // The picture's size in pixels, whichever order its rows come in: a target of that size holds it.
+        const int w = dib.GetWidth(), h = dib.GetHeight();
+        ASSERT_EQ(h, std::abs(nFileHeight));
+        EXPECT_EQ(dib.IsTopDown(), nFileHeight < 0);
         ASSERT_EQ(magick.size(), 3 * size_t(w) * size_t(h));
         CPixelTarget drawn(w, h);
         dib.Draw(drawn.DC(), 0, 0);

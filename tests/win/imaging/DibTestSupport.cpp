@@ -125,7 +125,8 @@ Rgb DibPixel(const CDib& dib, int x, int y) {
     if (bih.biCompression != BI_RGB)
         throw std::runtime_error("no rows in a compressed picture");
     const size_t nStride = size_t(CDib::AlignedRowBytes(bih.biBitCount, UINT(bih.biWidth)));
-    const BYTE* row = dib.GetBits() + size_t(bih.biHeight - 1 - y) * nStride;
+    const size_t nRow = size_t(dib.IsTopDown() ? y : dib.GetHeight() - 1 - y);
+    const BYTE* row = dib.GetBits() + nRow * nStride;
     int index;
     switch (bih.biBitCount) {
     case 1:
@@ -146,6 +147,45 @@ Rgb DibPixel(const CDib& dib, int x, int y) {
     }
     const RGBQUAD& q = dib.GetColorTable()[index];
     return Rgb{q.rgbRed, q.rgbGreen, q.rgbBlue};
+}
+
+std::vector<Rgb> DrawnAtItsOwnSize(CDib& dib) {
+    const int nWidth = dib.GetWidth(), nHeight = dib.GetHeight();
+    const std::string size = std::to_string(nWidth) + " x " + std::to_string(nHeight) + " pixels";
+    // Wine makes a compatible bitmap of a negative height as one of its magnitude; a caller's own buffer
+    // or loop of that size holds nothing.
+    if (nWidth <= 0 || nHeight <= 0)
+        throw std::runtime_error("no surface holds a picture of " + size);
+    CClientDC screen(DesktopWindow());
+    HBITMAP hBitmap = ::CreateCompatibleBitmap(screen.GetSafeHdc(), nWidth, nHeight);
+    CDC dc;
+    if (!hBitmap || !dc.CreateCompatibleDC(&screen)) {
+        ::DeleteObject(hBitmap);
+        throw std::runtime_error("no surface of " + size);
+    }
+    // Black first, so that a picture drawn nowhere shows.
+    HGDIOBJ hOld = ::SelectObject(dc.GetSafeHdc(), hBitmap);
+    ::PatBlt(dc.GetSafeHdc(), 0, 0, nWidth, nHeight, BLACKNESS);
+    dib.Draw(&dc, 0, 0);
+    ::SelectObject(dc.GetSafeHdc(), hOld);
+
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = nWidth;
+    bmi.bmiHeader.biHeight = -nHeight;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(size_t(nWidth) * size_t(nHeight));
+    const int nLines =
+        ::GetDIBits(screen.GetSafeHdc(), hBitmap, 0, UINT(nHeight), pixels.data(), &bmi, DIB_RGB_COLORS);
+    ::DeleteObject(hBitmap);
+    if (nLines != nHeight)
+        throw std::runtime_error("the surface's pixels cannot be read back");
+    std::vector<Rgb> rgb;
+    for (const uint32_t v : pixels)
+        rgb.push_back(Rgb{BYTE(v >> 16), BYTE(v >> 8), BYTE(v)});
+    return rgb;
 }
 
 CPixelTarget::CPixelTarget(int nWidth, int nHeight, Rgb fill)

@@ -46,6 +46,11 @@ HBITMAP MakePatternBitmap(int nBits, int nWidth, int nHeight);
 // table for 8 or fewer bits per pixel.
 Rgb DibPixel(const CDib& dib, int x, int y);
 
+// What a caller gets that sizes a surface by the picture's own size: a bitmap compatible with the
+// screen, GetWidth() x GetHeight() pixels, with the picture drawn into it at (0, 0), read back top row
+// first. Throws when no such surface can be made.
+std::vector<Rgb> DrawnAtItsOwnSize(CDib& dib);
+
 // A 32-bit top-down DIB section selected into a memory DC, filled with one colour: whatever GDI draws
 // into it can be read back exactly.
 class CPixelTarget {

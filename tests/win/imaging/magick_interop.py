@@ -260,9 +260,11 @@ def pack_masked(colour, masks):
     return value
 
 
-def own_file(width, top_down, bits, compression=BI_RGB, masks=None):
+def own_file(width, top_down, bits, compression=BI_RGB, masks=None, optional_table=0):
     """A file with a 40-byte header: the pattern as 16-bit or 32-bit pixels through `masks` (16-bit
-    BI_RGB is 5-5-5), 24-bit pixels, or 1, 4 and 8-bit indices into a table of the pattern's colours."""
+    BI_RGB is 5-5-5), 24-bit pixels, or 1, 4 and 8-bit indices into a table of the pattern's colours.
+    Above 8 bits, `optional_table` entries of other colours follow the masks, counted in biClrUsed, as
+    some programs add for palette devices; the pixels never refer to them."""
     table = b''
     rows = []
     pattern = masked_pattern(width, bits)
@@ -270,6 +272,8 @@ def own_file(width, top_down, bits, compression=BI_RGB, masks=None):
         colours = [masked_colour(i, 0) for i in range(1 << bits)]
         index = {c: i for i, c in enumerate(colours)}
         table = b''.join(bytes((b, g, r, 0)) for r, g, b in colours)
+    else:
+        table = b''.join(bytes((i, 255 - i, (i * 3) & 255, 0)) for i in range(optional_table))
     for y in range(HEIGHT):
         row = []
         for x in range(width):
@@ -301,7 +305,7 @@ def own_file(width, top_down, bits, compression=BI_RGB, masks=None):
         data += line
     extra = struct.pack('<3I', *masks) if compression == BI_BITFIELDS else b''
     info = struct.pack('<IiiHHIIiiII', 40, width, -HEIGHT if top_down else HEIGHT, 1, bits, compression,
-                       len(data), 2835, 2835, 0, 0)
+                       len(data), 2835, 2835, optional_table if bits > 8 else 0, 0)
     offset = 14 + len(info) + len(extra) + len(table)
     return struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset) + info + extra + table + bytes(data)
 
@@ -317,6 +321,8 @@ def masked_cases(width):
         ('own_555_%d' % width, (5, 5, 5), own(False, 16)),
         ('own_32masks_%d' % width, rgb, own(False, 32, BI_BITFIELDS, MASKS_XRGB)),
         ('own_32masks_rgbx_%d' % width, rgb, own(False, 32, BI_BITFIELDS, MASKS_RGBX)),
+        # The masks and a full optional table: 1,036 bytes between the headers and the pixel array.
+        ('own_565_table256_%d' % width, (5, 6, 5), own(False, 16, BI_BITFIELDS, MASKS_565, optional_table=256)),
         ('own_topdown_1_%d' % width, rgb, own(True, 1)),
         ('own_topdown_4_%d' % width, rgb, own(True, 4)),
         ('own_topdown_8_%d' % width, rgb, own(True, 8)),
