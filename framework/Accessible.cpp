@@ -123,9 +123,12 @@ public:
     HRESULT Number(UINT i, long& nValue) const {
         if (!Given(i))
             return DISP_E_PARAMNOTOPTIONAL;
+        VARIANT* pvar = Value(i);
+        if (!IsReadable(*pvar))
+            return Refuse(i, DISP_E_TYPEMISMATCH);
         VARIANT converted;
         converted.vt = VT_EMPTY;
-        const HRESULT hr = m_calls.pfnChangeType(&converted, Value(i), 0, VT_I4);
+        const HRESULT hr = m_calls.pfnChangeType(&converted, pvar, 0, VT_I4);
         if (FAILED(hr))
             return Refuse(i, hr == DISP_E_OVERFLOW ? hr : DISP_E_TYPEMISMATCH);
         nValue = converted.lVal;
@@ -146,7 +149,9 @@ public:
     HRESULT NewText(BSTR& bstrValue) const {
         VARIANT converted;
         converted.vt = VT_EMPTY;
-        const HRESULT hr = m_calls.pfnChangeType(&converted, &m_params.rgvarg[0], 0, VT_BSTR);
+        const HRESULT hr = IsReadable(m_params.rgvarg[0])
+                               ? m_calls.pfnChangeType(&converted, &m_params.rgvarg[0], 0, VT_BSTR)
+                               : DISP_E_TYPEMISMATCH;
         if (FAILED(hr)) {
             if (m_puArgErr)
                 *m_puArgErr = 0;
@@ -179,6 +184,8 @@ public:
     }
 
 private:
+    // A reference that points nowhere is refused before anything reads through it.
+    static bool IsReadable(const VARIANT& var) { return !(var.vt & VT_BYREF) || var.byref; }
     UINT Index(UINT i) const { return m_params.cArgs - 1 - i; }
     VARIANT* Raw(UINT i) const { return &m_params.rgvarg[Index(i)]; }
     // The argument's value, through a reference to a VARIANT if that is what was passed.

@@ -344,18 +344,25 @@ std::string CallLateBound(IDispatch* pDisp, DISPID id, WORD wFlags, std::vector<
 TEST(LauncherAccessibility, InvokeTakesTheArgumentsAsCOMPassesThem) {
     const WORD kGet = DISPATCH_PROPERTYGET;
     const WORD kCall = DISPATCH_METHOD;
+    const WORD kPut = DISPATCH_PROPERTYPUT;
+    const std::string kName = "S_OK BSTR Installeren";
+    const std::string kMismatch = "DISP_E_TYPEMISMATCH @0";
+    const std::string kNotFound = "DISP_E_MEMBERNOTFOUND";
+    const std::string kNotOptional = "DISP_E_PARAMNOTOPTIONAL";
+    const std::string kPushButton = "S_OK I4 " + std::to_string(ROLE_SYSTEM_PUSHBUTTON);
     LONG nZero = 0;
     VARIANT varZero = Long(0);
     VARIANT varLeftOut = LeftOut();
     LONG box[4] = {};
     VARIANT boxVariants[4] = {};
+    LONG* const pNoLong = nullptr;
+    VARIANT* const pNoVariant = nullptr;
     struct Case {
         const char* what;
         DISPID id;
         WORD wFlags;
-        std::vector<VARIANT> args;
-        std::vector<DISPID> named;
         std::string expected;
+        std::vector<VARIANT> args; // as the member declares them; a put's new value last
     };
     std::vector<std::string> got, expected;
     CRect rcPicture;
@@ -366,130 +373,63 @@ TEST(LauncherAccessibility, InvokeTakesTheArgumentsAsCOMPassesThem) {
             ::SetFocus(d.Picture(IDC_LAUNCH_QUIT));
             HWND hPicture = d.Picture(IDC_LAUNCH_INSTALL);
             ::GetWindowRect(hPicture, &rcPicture);
-            const CPoint middle = rcPicture.CenterPoint();
-            const std::string name = "S_OK BSTR Installeren";
+            const CPoint center = rcPicture.CenterPoint();
             VARIANT textOne = Text(L"een");
             VARIANT textPut = Text(L"Anders");
+            const std::vector<VARIANT> boxRefs = {Ref(&box[0]), Ref(&box[1]), Ref(&box[2]), Ref(&box[3])};
+            const std::vector<VARIANT> boxVariantRefs = {Ref(&boxVariants[0]), Ref(&boxVariants[1]),
+                                                         Ref(&boxVariants[2]), Ref(&boxVariants[3])};
+            const std::vector<VARIANT> fourNumbers(4, Long(0));
+            const std::vector<VARIANT> middle = {Long(center.x), Long(center.y)};
+            const std::string kNoSuchChild = "DISP_E_EXCEPTION(" + Hex(E_INVALIDARG) + ")";
             const Case cases[] = {
-                {"child left out", DISPID_ACC_NAME, kGet, {}, {}, name},
-                {"child 0", DISPID_ACC_NAME, kGet, {Long(CHILDID_SELF)}, {}, name},
-                {"child marked as left out", DISPID_ACC_NAME, kGet, {LeftOut()}, {}, name},
-                {"child by reference", DISPID_ACC_NAME, kGet, {Ref(&nZero)}, {}, name},
-                {"child in a VARIANT by reference", DISPID_ACC_NAME, kGet, {Ref(&varZero)}, {}, name},
-                {"child as a short", DISPID_ACC_NAME, kGet, {Short(0)}, {}, name},
-                {"child left out, in a VARIANT by reference",
-                 DISPID_ACC_NAME,
-                 kGet,
-                 {Ref(&varLeftOut)},
-                 {},
-                 name},
-                {"role, called as a script calls",
-                 DISPID_ACC_ROLE,
-                 kGet | kCall,
-                 {},
-                 {},
-                 "S_OK I4 " + std::to_string(ROLE_SYSTEM_PUSHBUTTON)},
-                {"state",
-                 DISPID_ACC_STATE,
-                 kGet,
-                 {},
-                 {},
-                 "S_OK I4 " + std::to_string(STATE_SYSTEM_FOCUSABLE)},
-                {"default action", DISPID_ACC_DEFAULTACTION, kGet, {LeftOut()}, {}, "S_OK BSTR Drukken"},
-                {"keyboard shortcut", DISPID_ACC_KEYBOARDSHORTCUT, kGet, {Long(0)}, {}, "S_OK BSTR I"},
-                {"location by reference",
-                 DISPID_ACC_LOCATION,
-                 kCall,
-                 {Ref(&box[0]), Ref(&box[1]), Ref(&box[2]), Ref(&box[3])},
-                 {},
-                 "S_OK"},
-                {"location into VARIANTs",
-                 DISPID_ACC_LOCATION,
-                 kCall,
-                 {Ref(&boxVariants[0]), Ref(&boxVariants[1]), Ref(&boxVariants[2]), Ref(&boxVariants[3]),
-                  Ref(&nZero)},
-                 {},
-                 "S_OK"},
-                {"hit test in the middle",
-                 DISPID_ACC_HITTEST,
-                 kCall,
-                 {Long(middle.x), Long(middle.y)},
-                 {},
-                 "S_OK I4 0"},
-                {"a child the picture does not have",
-                 DISPID_ACC_NAME,
-                 kGet,
-                 {Long(1)},
-                 {},
-                 "DISP_E_EXCEPTION(" + Hex(E_INVALIDARG) + ")"},
-                {"child of no number type",
-                 DISPID_ACC_NAME,
-                 kGet,
-                 {NoObject()},
-                 {},
-                 "DISP_E_TYPEMISMATCH @0"},
-                {"child as a text that is no number",
-                 DISPID_ACC_ROLE,
-                 kGet,
-                 {textOne},
-                 {},
-                 "DISP_E_TYPEMISMATCH @0"},
-                {"too many arguments", DISPID_ACC_NAME, kGet, {Long(0), Long(0)}, {}, "DISP_E_BADPARAMCOUNT"},
-                {"hit test without y", DISPID_ACC_HITTEST, kCall, {Long(1)}, {}, "DISP_E_PARAMNOTOPTIONAL"},
-                {"location into plain numbers",
-                 DISPID_ACC_LOCATION,
-                 kCall,
-                 {Long(0), Long(0), Long(0), Long(0)},
-                 {},
-                 "DISP_E_TYPEMISMATCH @3"},
-                {"help topic without a place for the file",
-                 DISPID_ACC_HELPTOPIC,
-                 kGet,
-                 {},
-                 {},
-                 "DISP_E_PARAMNOTOPTIONAL"},
-                {"a property called as a method only",
-                 DISPID_ACC_NAME,
-                 kCall,
-                 {},
-                 {},
-                 "DISP_E_MEMBERNOTFOUND"},
-                {"a method read as a property",
-                 DISPID_ACC_DODEFAULTACTION,
-                 kGet,
-                 {},
-                 {},
-                 "DISP_E_MEMBERNOTFOUND"},
-                {"no such member", 4242, kGet, {}, {}, "DISP_E_MEMBERNOTFOUND"},
-                {"a named argument", DISPID_ACC_NAME, kGet, {Long(0)}, {0}, "DISP_E_NONAMEDARGS"},
-                {"a put without its value",
-                 DISPID_ACC_NAME,
-                 DISPATCH_PROPERTYPUT,
-                 {},
-                 {},
-                 "DISP_E_PARAMNOTOPTIONAL"},
-                {"a put of a read-only property",
-                 DISPID_ACC_ROLE,
-                 DISPATCH_PROPERTYPUT,
-                 {textPut},
-                 {DISPID_PROPERTYPUT},
-                 "DISP_E_MEMBERNOTFOUND"},
-                {"default action with a child of no number type",
-                 DISPID_ACC_DODEFAULTACTION,
-                 kCall,
-                 {NoObject()},
-                 {},
-                 "DISP_E_TYPEMISMATCH @0"},
-                {"default action", DISPID_ACC_DODEFAULTACTION, kCall, {}, {}, "S_OK"},
+                {"child left out", DISPID_ACC_NAME, kGet, kName, {}},
+                {"child 0", DISPID_ACC_NAME, kGet, kName, {Long(CHILDID_SELF)}},
+                {"child marked as left out", DISPID_ACC_NAME, kGet, kName, {LeftOut()}},
+                {"child by reference", DISPID_ACC_NAME, kGet, kName, {Ref(&nZero)}},
+                {"child in a VARIANT by reference", DISPID_ACC_NAME, kGet, kName, {Ref(&varZero)}},
+                {"child as a short", DISPID_ACC_NAME, kGet, kName, {Short(0)}},
+                {"left-out child by VARIANT reference", DISPID_ACC_NAME, kGet, kName, {Ref(&varLeftOut)}},
+                {"role, asked as a script asks", DISPID_ACC_ROLE, kGet | kCall, kPushButton, {}},
+                {"state", DISPID_ACC_STATE, kGet, "S_OK I4 " + std::to_string(STATE_SYSTEM_FOCUSABLE), {}},
+                {"default action", DISPID_ACC_DEFAULTACTION, kGet, "S_OK BSTR Drukken", {LeftOut()}},
+                {"keyboard shortcut", DISPID_ACC_KEYBOARDSHORTCUT, kGet, "S_OK BSTR I", {Long(0)}},
+                {"location by reference", DISPID_ACC_LOCATION, kCall, "S_OK", boxRefs},
+                {"location into VARIANTs", DISPID_ACC_LOCATION, kCall, "S_OK", boxVariantRefs},
+                {"hit test in the middle", DISPID_ACC_HITTEST, kCall, "S_OK I4 0", middle},
+                {"a child the picture lacks", DISPID_ACC_NAME, kGet, kNoSuchChild, {Long(1)}},
+                {"child of no number type", DISPID_ACC_NAME, kGet, kMismatch, {NoObject()}},
+                {"child as a text that is no number", DISPID_ACC_ROLE, kGet, kMismatch, {textOne}},
+                {"child by a reference to nothing", DISPID_ACC_NAME, kGet, kMismatch, {Ref(pNoLong)}},
+                {"child by VARIANT ref. to nothing", DISPID_ACC_NAME, kGet, kMismatch, {Ref(pNoVariant)}},
+                {"too many arguments", DISPID_ACC_NAME, kGet, "DISP_E_BADPARAMCOUNT", {Long(0), Long(0)}},
+                {"hit test without y", DISPID_ACC_HITTEST, kCall, kNotOptional, {Long(1)}},
+                {"location into plain numbers", DISPID_ACC_LOCATION, kCall, "DISP_E_TYPEMISMATCH @3",
+                 fourNumbers},
+                {"help topic without a place for the file", DISPID_ACC_HELPTOPIC, kGet, kNotOptional, {}},
+                {"a property called as a method only", DISPID_ACC_NAME, kCall, kNotFound, {}},
+                {"a method read as a property", DISPID_ACC_DODEFAULTACTION, kGet, kNotFound, {}},
+                {"no such member", 4242, kGet, kNotFound, {}},
+                {"a put without its value", DISPID_ACC_NAME, kPut, kNotOptional, {}},
+                {"a put of a read-only property", DISPID_ACC_ROLE, kPut, kNotFound, {textPut}},
+                {"a put by reference to nothing", DISPID_ACC_NAME, kPut, kMismatch, {Ref(pNoVariant)}},
+                {"default action, bad child", DISPID_ACC_DODEFAULTACTION, kCall, kMismatch, {NoObject()}},
+                {"default action", DISPID_ACC_DODEFAULTACTION, kCall, "S_OK", {}},
             };
             HRESULT hr;
             IDispatch* pDisp = test::LateBoundObject(hPicture, hr);
             ASSERT_NE(pDisp, nullptr) << "no IDispatch: " << Hex(hr);
             for (const Case& c : cases) {
+                // A put's new value goes as the one named argument.
+                const std::vector<DISPID> named = (c.wFlags & kPut) && !c.args.empty()
+                                                      ? std::vector<DISPID>{DISPID_PROPERTYPUT}
+                                                      : std::vector<DISPID>{};
                 got.push_back(std::string(c.what) + ": " +
-                              CallLateBound(pDisp, c.id, c.wFlags, c.args, c.named));
+                              CallLateBound(pDisp, c.id, c.wFlags, c.args, named));
                 expected.push_back(std::string(c.what) + ": " + c.expected);
             }
+            got.push_back("a named argument: " + CallLateBound(pDisp, DISPID_ACC_NAME, kGet, {Long(0)}, {0}));
+            expected.push_back("a named argument: DISP_E_NONAMEDARGS");
             // The answer may be thrown away; the call still happens.
             DISPPARAMS none{};
             got.push_back("no place for the answer: " + Hex(pDisp->Invoke(DISPID_ACC_NAME, IID_NULL, 0, kGet,
