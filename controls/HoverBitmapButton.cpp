@@ -190,7 +190,7 @@ LRESULT CHoverBitmapButton::OnAccessible(WPARAM wParam, LPARAM lParam) {
     CAccessibleFacts* pFacts = AfxGetAccessibleFacts(wParam, lParam);
     if (!pFacts)
         return FALSE;
-    pFacts->SetPushButton(m_strAccessibleName);
+    pFacts->SetPushButton(m_strAccessibleName, m_strAccessibleShortcut);
     if (m_bHovering)
         pFacts->nState |= STATE_SYSTEM_HOTTRACKED;
     if (m_bPressed)

@@ -37,6 +37,9 @@ public:
 
     // The name assistive technology reads for the button.
     void SetAccessibleName(LPCSTR pszName) { m_strAccessibleName = pszName; }
+    // The keys that press the button from anywhere in its window, as assistive technology announces
+    // them ("I"); the owner handles them. None until set.
+    void SetAccessibleShortcut(LPCSTR pszKeys) { m_strAccessibleShortcut = pszKeys; }
     // Whether keyboard focus is shown: off until the owner turns it on (the pointer alone never does),
     // so the pictures look as they always did until the keyboard is used.
     void ShowFocusCues(BOOL bShow);
@@ -76,4 +79,5 @@ private:
     HoverAction m_nAction = actionShowChooser;
     BOOL m_bFocusCues = FALSE;
     CString m_strAccessibleName;
+    CString m_strAccessibleShortcut;
 };

@@ -1,8 +1,9 @@
 // Describing a control to assistive technology (Active Accessibility, which UI Automation reads too).
 // A control answers WM_GETOBJECT with AfxGetAccessibleObject: an object that wraps the system's
 // standard one for the control and asks the control itself, through WM_AFX_ACCESSIBLE, for what only
-// it knows: its name, role, state and default action. The accessibility libraries are loaded from the
-// system folder on the first question, never before.
+// it knows: its name, role, state, default action and keyboard shortcut. Clients that call late-bound
+// (IDispatch::Invoke with the accessibility DISPIDs) reach the same answers. The accessibility
+// libraries are loaded from the system folder on the first question, never before.
 #pragma once
 #include <windows.h>
 #include <oleacc.h>
@@ -16,17 +17,23 @@ enum AccessibleQuery { accDescribe = 0, accDoDefault = 1 };
 
 struct CAccessibleFacts {
     char szName[128];
-    char szDefaultAction[64]; // empty: the control has none
+    char szDefaultAction[64];    // empty: the control has none
+    char szKeyboardShortcut[32]; // empty: the standard object answers (a caption's '&' mnemonic)
     LONG nRole;
     LONG nState;
 
-    // A push button of this name, whose default action is pressing it.
-    void SetPushButton(LPCSTR pszName);
+    // A push button of this name, whose default action is pressing it, and the keys that press it
+    // from anywhere in its window (null: none beyond what the standard object finds).
+    void SetPushButton(LPCSTR pszName, LPCSTR pszShortcut = nullptr);
 };
 
 // The answer to WM_GETOBJECT: for OBJID_CLIENT the wrapped object (LresultFromObject's result);
 // otherwise, or when the libraries cannot be loaded, 0, so the default processing answers.
 LRESULT AfxGetAccessibleObject(HWND hWnd, WPARAM wParam, LPARAM lParam);
+// The object AfxGetAccessibleObject hands out, around the given standard object (it takes a
+// reference of its own), with one reference for the caller; null when the libraries cannot be
+// loaded. Tests give it a stand-in for the system's standard object.
+IAccessible* AfxCreateAccessibleObject(HWND hWnd, IAccessible* pStandard);
 // The facts a describe request asks a control to fill in, or null when the message is anything else:
 // another request, or one sent from another thread (its lParam would not point into this process).
 CAccessibleFacts* AfxGetAccessibleFacts(WPARAM wParam, LPARAM lParam);

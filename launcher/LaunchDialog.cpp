@@ -107,6 +107,10 @@ BOOL CLaunchDialog::OnInitDialog() {
     m_btnInstall.SetAccessibleName("Installeren");
     m_btnReadme.SetAccessibleName("Leesmij");
     m_btnQuit.SetAccessibleName("Einde");
+    // The letters PreTranslateMessage takes from anywhere in the launcher.
+    m_btnInstall.SetAccessibleShortcut("I");
+    m_btnReadme.SetAccessibleShortcut("L");
+    m_btnQuit.SetAccessibleShortcut("E");
     m_btnInstall.SetNormalBitmap(g_bmInstallNormal);
     m_btnInstall.SetHoverBitmap(g_bmInstallHover);
     m_btnInstall.SetPressedBitmap(g_bmInstallPressed);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The launcher without a mouse, and as a screen reader sees it: Tab and Shift+Tab move a visible focus
 among the three pictures, Space presses the focused one, the keys I, L and E do what the menu's items
-do, and another process reads each picture's name, role and state through Active Accessibility.
+do, and another process reads each picture's name, role, state and shortcut key through Active
+Accessibility, early-bound and late-bound (IDispatch::Invoke).
 
 Faces are checked by pixels against the pictures the program was built from; the focused picture
 shows its hover face with a white-and-black frame just inside its edge.
@@ -21,6 +22,7 @@ FACE_WIDTH, FACE_HEIGHT = 165, 45
 INSIDE_FRAME = (5, 5, FACE_WIDTH - 5, FACE_HEIGHT - 5)
 NAMES = {"install": "Installeren", "readme": "Leesmij", "exit": "Einde"}
 PICTURE_IDS = {"install": 1000, "readme": 1001, "exit": 1002}
+SHORTCUTS = {"install": "I", "readme": "L", "exit": "E"}
 ROLE_PUSHBUTTON = 0x2B
 STATE_FOCUSED, STATE_HOTTRACKED, STATE_UNAVAILABLE = 0x4, 0x80, 0x1
 
@@ -117,6 +119,13 @@ def run_action(s: Session, how: str, button: str) -> None:
         s.wait_exit(process, f"the launcher, after {how} on Einde,")
 
 
+def late_bound(facts: dict[str, str]) -> tuple:
+    """Name, role and shortcut as a late-bound client (IDispatch::Invoke) read them."""
+    if "dispatch_error" in facts:
+        return ("no IDispatch", facts["dispatch_error"])
+    return (facts.get("invoke_name"), int(facts.get("invoke_role") or "-1"), facts.get("invoke_shortcut"))
+
+
 def screen_reader_reads_the_pictures_from_another_process(s: Session) -> None:
     process, window = start(s)
     s.key("Tab")
@@ -127,9 +136,11 @@ def screen_reader_reads_the_pictures_from_another_process(s: Session) -> None:
     for button in BUTTONS:
         facts = s.accessible(window.hwnd, PICTURE_IDS[button])
         state = int(facts.get("state", "0"), 16)
-        if (facts.get("name"), int(facts.get("role", "-1")), facts.get("action")) != (
-                NAMES[button], ROLE_PUSHBUTTON, "Drukken"):
+        if (facts.get("name"), int(facts.get("role", "-1")), facts.get("action"), facts.get("shortcut")) != (
+                NAMES[button], ROLE_PUSHBUTTON, "Drukken", SHORTCUTS[button]):
             raise AssertionError(f"{button} reads as {facts}")
+        if late_bound(facts) != (NAMES[button], ROLE_PUSHBUTTON, SHORTCUTS[button]):
+            raise AssertionError(f"{button} reads late-bound as {late_bound(facts)}: {facts}")
         if bool(state & STATE_FOCUSED) != (button == "readme") or state & STATE_UNAVAILABLE:
             raise AssertionError(f"{button} has the state {state:#x} with the focus on readme")
     # While the chooser is up the pictures are unavailable, and the chooser's buttons read as buttons.
@@ -141,6 +152,9 @@ def screen_reader_reads_the_pictures_from_another_process(s: Session) -> None:
     acrobat = s.accessible(chooser.hwnd, 1002)
     if (acrobat.get("name"), int(acrobat.get("role", "-1"))) != ("Adobe Acrobat Reader installeren", ROLE_PUSHBUTTON):
         raise AssertionError(f"the chooser's Acrobat button reads as {acrobat}")
+    # Its caption has no mnemonic: no shortcut, either way it is read.
+    if late_bound(acrobat) != ("Adobe Acrobat Reader installeren", ROLE_PUSHBUTTON, "") or acrobat.get("shortcut"):
+        raise AssertionError(f"the chooser's Acrobat button reads late-bound as {late_bound(acrobat)}: {acrobat}")
     s.key("Escape")
     s.wait_exit(process, "the launcher, after Escape in the chooser,")
 

@@ -10,7 +10,11 @@
  *   probe post HWND MSG WPARAM LPARAM            posts a message to a window (numbers: decimal or 0x...)
  *   probe accessible HWND [ID]                   what assistive technology reads of a window's client
  *                                                area (or of its control ID): name=TEXT role=N
- *                                                state=0x... action=TEXT, one a line
+ *                                                state=0x... action=TEXT shortcut=TEXT, one a line;
+ *                                                then the same read late-bound (IDispatch::Invoke):
+ *                                                invoke_name=TEXT invoke_role=N invoke_shortcut=TEXT,
+ *                                                or dispatch_error=0x... when there is no IDispatch
+ *                                                (a failed Invoke adds KEY_error=0x...)
  *
  * A window line is tab-separated key=value pairs:
  *   hwnd=0x... pid=N id=N visible=0|1 enabled=0|1 iconic=0|1 foreground=0|1 rect=L,T,R,B prop=0x...
@@ -110,10 +114,35 @@ static void print_text(const char* key, BSTR text) {
     printf("%s=%s\n", key, out);
 }
 
+/* One property read late-bound, as scripting clients and some screen readers read: IDispatch::Invoke
+ * with the property's DISPID and the child left out. */
+static void print_late_bound(IDispatch* disp, DISPID id, const char* key) {
+    static const GUID iid_null = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+    DISPPARAMS none = {NULL, NULL, 0, 0};
+    VARIANT result;
+    HRESULT hr;
+    VariantInit(&result);
+    hr = disp->lpVtbl->Invoke(disp, id, &iid_null, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result,
+                              NULL, NULL);
+    if (SUCCEEDED(hr) && result.vt == VT_BSTR) {
+        print_text(key, result.bstrVal);
+        return;
+    }
+    if (SUCCEEDED(hr) && result.vt == VT_I4) {
+        printf("%s=%ld\n", key, result.lVal);
+        return;
+    }
+    VariantClear(&result);
+    printf("%s=\n%s_error=%#lx\n", key, key, (unsigned long)(SUCCEEDED(hr) ? E_UNEXPECTED : hr));
+}
+
 /* Reads the client object through Active Accessibility, as a screen reader in another process does. */
 static int print_accessible(HWND hwnd) {
     static const IID iid_accessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    static const IID iid_dispatch = {
+        0x00020400, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
     IAccessible* acc = NULL;
+    IDispatch* disp = NULL;
     VARIANT self, value;
     BSTR text = NULL;
     HRESULT hr;
@@ -137,6 +166,19 @@ static int print_accessible(HWND hwnd) {
     if (FAILED(acc->lpVtbl->get_accDefaultAction(acc, self, &text)))
         text = NULL;
     print_text("action", text);
+    text = NULL;
+    if (FAILED(acc->lpVtbl->get_accKeyboardShortcut(acc, self, &text)))
+        text = NULL;
+    print_text("shortcut", text);
+    hr = acc->lpVtbl->QueryInterface(acc, &iid_dispatch, (void**)&disp);
+    if (SUCCEEDED(hr) && disp) {
+        print_late_bound(disp, DISPID_ACC_NAME, "invoke_name");
+        print_late_bound(disp, DISPID_ACC_ROLE, "invoke_role");
+        print_late_bound(disp, DISPID_ACC_KEYBOARDSHORTCUT, "invoke_shortcut");
+        disp->lpVtbl->Release(disp);
+    } else {
+        printf("dispatch_error=%#lx\n", (unsigned long)(SUCCEEDED(hr) ? E_NOINTERFACE : hr));
+    }
     acc->lpVtbl->Release(acc);
     return 0;
 }
