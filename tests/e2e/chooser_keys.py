@@ -48,8 +48,8 @@ def wait_default_look(s: Session, chooser: Window, name: str) -> None:
         raise AssertionError(f"the default frame is not on {name} alone (see {picture.name})") from None
 
 
-def enter_on(s: Session, name: str) -> None:
-    """Opens the chooser with I, tabs to the button, presses Enter and checks what follows."""
+def enter_on(s: Session, name: str, key: str = "Return") -> None:
+    """Opens the chooser with I, tabs to the button, presses Enter (or the key) and checks what follows."""
     marker().unlink(missing_ok=True)
     process, window = start(s)
     cd = s.work / "cd"
@@ -60,7 +60,7 @@ def enter_on(s: Session, name: str) -> None:
         s.key("Tab")
     wait_default_look(s, chooser, name)
     s.screenshot(f"{name}-focused")
-    s.key("Return")
+    s.key(key)
     if name in ("desktop", "exit"):
         s.wait_exit(process, f"the launcher, after Enter on {name},")
         if name == "desktop":
@@ -129,6 +129,7 @@ def hover_look_ends_when_the_pointer_leaves_the_chooser_opened_under_it(s: Sessi
 
 CASES = {f"chooser_enter_on_{name}_does_what_a_click_does": (lambda s, name=name: enter_on(s, name))
          for name in TAB_ORDER}
+CASES["chooser_space_on_companionlink_does_what_a_click_does"] = lambda s: enter_on(s, "companionlink", "space")
 CASES["chooser_escape_closes_the_chooser_and_the_program"] = escape_closes_the_chooser_and_the_program
 CASES["chooser_hover_look_ends_when_the_pointer_leaves"] = (
     hover_look_ends_when_the_pointer_leaves_the_chooser_opened_under_it)

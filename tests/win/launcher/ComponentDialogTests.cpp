@@ -650,14 +650,15 @@ TEST(ElevatedInstall, DeniedMarkerTakesTheElevatedCopyAndTheInstallerStartsOnce)
 }
 
 test::ImportPatch* g_createFilePatch = nullptr;
+DWORD g_markerError = ERROR_ACCESS_DENIED;
 
 // Windows refuses to overwrite a hidden, system or read-only file, or one an elevated run made, to a
 // program without elevation; Wine lets an administrator overwrite each. This stands in for Windows: it
-// refuses every creation of the marker with access denied.
+// refuses every creation of the marker, with access denied unless told another error.
 HANDLE WINAPI DenyCreatingTheMarker(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
                                     DWORD disposition, DWORD flags, HANDLE hTemplate) {
     if (name && lstrcmpiA(name, kMarker) == 0 && disposition != OPEN_EXISTING) {
-        ::SetLastError(ERROR_ACCESS_DENIED);
+        ::SetLastError(g_markerError);
         return INVALID_HANDLE_VALUE;
     }
     return g_createFilePatch->original<decltype(&::CreateFileA)>()(name, access, share, sa, disposition,
@@ -703,6 +704,31 @@ TEST(ElevatedInstall, AnExistingMarkerAsksNoConsent) {
         EXPECT_EQ(MarkerState(), c.attributes ? "3 bytes" : "missing") << c.name << ": the marker as it was";
         RemoveMarker();
     }
+    g_createFilePatch = nullptr;
+}
+
+// Only the lack of rights is mended by an elevated copy: a marker that cannot be made for another
+// reason (no drive C:, a write-protected medium, a file held open) asks no consent, and the installer
+// starts here.
+TEST(ElevatedInstall, OtherFailuresToMakeTheMarkerAskNoConsent) {
+    test::ImportPatch createFile("kernel32.dll", "CreateFileA",
+                                 reinterpret_cast<void*>(&DenyCreatingTheMarker));
+    g_createFilePatch = &createFile;
+    for (DWORD error : {DWORD(ERROR_PATH_NOT_FOUND), DWORD(ERROR_WRITE_PROTECT),
+                        DWORD(ERROR_SHARING_VIOLATION), DWORD(ERROR_NOT_READY), DWORD(ERROR_DISK_FULL)}) {
+        test::DrainQueue();
+        RemoveMarker();
+        g_markerError = error;
+        test::ProgramRecorder recorder;
+        TestChooser dlg([](TestChooser& d) {
+            Click(d.m_hWnd, IDC_COMP_DESKTOP);
+            d.PostEnd();
+        });
+        dlg.DoModal();
+        EXPECT_EQ(recorder.calls, std::vector<std::string>{Shell("Marlo.exe")})
+            << "error " << error << ": only access denied asks for the elevated copy";
+    }
+    g_markerError = ERROR_ACCESS_DENIED;
     g_createFilePatch = nullptr;
 }
 
