@@ -337,6 +337,9 @@ TEST(ResourceSoak, PaintsAreStillRightAfterMoreRoundsThanGdiHasHandles) {
 
         RunDialog<CChooserLike>([&](CChooserLike& chooser) {
             CCountedIconButton& button = chooser.m_buttons[0];
+            // The focus the dialog gives its first button makes it the default one, with its frame: given
+            // before the first picture, so that the last is taken in the same state.
+            ::SetFocus(button.m_hWnd);
             const CRect rc = ChildRect(button.m_hWnd);
             test::Canvas firstButton(rc.Width(), rc.Height(), RGB(255, 0, 255));
             CaptureClient(button.m_hWnd, firstButton);

@@ -137,7 +137,7 @@ class TimerAndSleepRecorder {
 public:
     TimerAndSleepRecorder()
         : m_setTimer("user32.dll", "SetTimer", reinterpret_cast<void*>(&RecordSetTimer)),
-          m_sleep("user32.dll", "MsgWaitForMultipleObjects", reinterpret_cast<void*>(&RecordSleep)),
+          m_sleep("user32.dll", "MsgWaitForMultipleObjectsEx", reinterpret_cast<void*>(&RecordSleep)),
           m_find("user32.dll", "FindWindowA", reinterpret_cast<void*>(&RecordFind)) {
         s_pThis = this;
     }
@@ -159,15 +159,15 @@ private:
         s_pThis->m_bLooked = true;
         return s_pThis->m_find.original<decltype(&::FindWindowA)>()(className, title);
     }
-    static DWORD WINAPI RecordSleep(DWORD nCount, const HANDLE* handles, BOOL all, DWORD ms, DWORD wake) {
+    static DWORD WINAPI RecordSleep(DWORD nCount, const HANDLE* handles, DWORD ms, DWORD wake, DWORD flags) {
         if (nCount == 0 && s_pThis->m_bLooked) {
             s_pThis->m_bLooked = false;
             s_pThis->sleeps.push_back(ms);
             if (s_pThis->onSleep)
                 s_pThis->onSleep();
         }
-        return s_pThis->m_sleep.original<decltype(&::MsgWaitForMultipleObjects)>()(nCount, handles, all, ms,
-                                                                                   wake);
+        return s_pThis->m_sleep.original<decltype(&::MsgWaitForMultipleObjectsEx)>()(nCount, handles, ms, wake,
+                                                                                     flags);
     }
     static inline TimerAndSleepRecorder* s_pThis = nullptr;
     test::ImportPatch m_setTimer;
