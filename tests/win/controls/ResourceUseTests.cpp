@@ -337,9 +337,13 @@ TEST(ResourceSoak, PaintsAreStillRightAfterMoreRoundsThanGdiHasHandles) {
 
         RunDialog<CChooserLike>([&](CChooserLike& chooser) {
             CCountedIconButton& button = chooser.m_buttons[0];
-            // The focus the dialog gives its first button makes it the default one, with its frame: given
-            // before the first picture, so that the last is taken in the same state.
-            ::SetFocus(button.m_hWnd);
+            // The default button's frame follows the dialog's focus, which the rounds do not steer: both
+            // pictures are taken without it.
+            const auto notDefault = [&] {
+                ::SendMessageA(button.m_hWnd, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
+                chooser.Repaint(button);
+            };
+            notDefault();
             const CRect rc = ChildRect(button.m_hWnd);
             test::Canvas firstButton(rc.Width(), rc.Height(), RGB(255, 0, 255));
             CaptureClient(button.m_hWnd, firstButton);
@@ -364,7 +368,7 @@ TEST(ResourceSoak, PaintsAreStillRightAfterMoreRoundsThanGdiHasHandles) {
             EXPECT_EQ(g_nTrackCalls, kSoakRounds);
             EXPECT_EQ(launcher.m_nMenusShown, kSoakRounds / kShownMenuEvery);
 
-            chooser.Repaint(button);
+            notDefault();
             test::Canvas lastButton(rc.Width(), rc.Height(), RGB(255, 0, 255));
             CaptureClient(button.m_hWnd, lastButton);
             EXPECT_EQ(lastButton.Diff(firstButton), "")
