@@ -66,6 +66,8 @@ protected:
         for (int i = 0; i < 3; ++i)
             templateFaces[i] = Face(IDC_LAUNCH_INSTALL + i);
         const BOOL result = CLaunchDialog::OnInitDialog();
+        // Placed, not shown yet: the pictures must not open under the pointer, or they hover.
+        EXPECT_TRUE(test::MovePointerAwayFrom(m_hWnd));
         SetHoverActionHandlers(&RecordChooser, &RecordReadme);
         PostMessage(kNextStep);
         return result;
@@ -334,7 +336,7 @@ TEST(LauncherKeyboard, SpacePressesTheFocusedPictureAndActsOnRelease) {
             EXPECT_EQ(result, IDCANCEL);
             EXPECT_TRUE(g_actions.empty());
         }
-        EXPECT_TRUE(g_sounds.empty());
+        EXPECT_TRUE(g_sounds.empty()) << "the hover sound is for the pointer only";
     }
 }
 
