@@ -264,27 +264,34 @@ TEST(LauncherKeyboard, TabCyclesTheFocusThroughThePicturesBothWays) {
     enum Key { Tab, ShiftTab };
     struct Case {
         const char* name;
+        int start; // the picture with the focus, unmarked, before the first key
         std::vector<Key> keys;
         std::vector<std::string> seen; // the focused picture and the faces after each key
     };
     const std::string install = "1000 install=hover readme=normal quit=normal";
     const std::string readme = "1001 install=normal readme=hover quit=normal";
     const std::string quit = "1002 install=normal readme=normal quit=hover";
+    // Where the dialog manager puts the focus when the window is activated: Installeren.
     const Case cases[] = {
         {"the first Tab marks the first picture, Installeren; then on round and back",
+         IDC_LAUNCH_INSTALL,
          {Tab, Tab, Tab, Tab, ShiftTab, ShiftTab},
          {install, readme, quit, install, quit, readme}},
         {"the first Shift+Tab marks the last picture, Einde; then on backwards and forwards again",
+         IDC_LAUNCH_INSTALL,
          {ShiftTab, ShiftTab, ShiftTab, ShiftTab, Tab},
          {quit, readme, install, quit, install}},
+        // Before the focus shows, the keyboard user cannot know where it rests: the first key starts
+        // from an end.
+        {"the first Tab marks Installeren wherever the focus rested", IDC_LAUNCH_README, {Tab}, {install}},
+        {"the first Shift+Tab marks Einde wherever the focus rested", IDC_LAUNCH_README, {ShiftTab}, {quit}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> seen;
         auto note = [&](TestLauncher& d) { seen.push_back(std::to_string(FocusedId()) + " " + Faces(d)); };
         std::vector<TestLauncher::Step> steps = {[&](TestLauncher& d) {
-            // Where the dialog manager puts the focus when the window is activated: still no mark.
-            ::SetFocus(d.Picture(IDC_LAUNCH_INSTALL));
+            ::SetFocus(d.Picture(c.start));
             note(d);
         }};
         for (Key key : c.keys) {
@@ -299,7 +306,8 @@ TEST(LauncherKeyboard, TabCyclesTheFocusThroughThePicturesBothWays) {
         }
         RunLauncher(std::move(steps));
         HoldShift(false);
-        std::vector<std::string> expected = {"1000 install=normal readme=normal quit=normal"};
+        std::vector<std::string> expected = {std::to_string(c.start) +
+                                             " install=normal readme=normal quit=normal"};
         expected.insert(expected.end(), c.seen.begin(), c.seen.end());
         // At rest the pictures look as they always did, though one of them has the focus.
         EXPECT_EQ(seen, expected);
