@@ -1,5 +1,6 @@
 #include "app/LaunchApp.h"
 #include "app/SingleInstance.h"
+#include "framework/PathRules.h"
 #include "launcher/ComponentDialog.h"
 #include "launcher/LaunchDialog.h"
 #include "launcher/LaunchRules.h"
@@ -14,11 +15,9 @@ namespace {
 // The disc's files are found by bare name in the current folder, so the program's own folder is made
 // current however it was started (a shortcut, a command prompt on C:).
 void MakeOwnFolderCurrent() {
-    const CString self = AfxGetModulePath();
-    const int nSlash = self.ReverseFind('\\');
-    // The backslash stays: "D:" alone would mean the current folder of drive D, not its root.
-    if (nSlash >= 0)
-        ::SetCurrentDirectoryA(self.Left(nSlash + 1));
+    const CString folder = fw::FolderFromPath(AfxGetModulePath());
+    if (!folder.IsEmpty())
+        ::SetCurrentDirectoryA(folder);
 }
 } // namespace
 

@@ -5,8 +5,9 @@
 // The control must have the styles SS_BITMAP and SS_NOTIFY (without SS_NOTIFY no mouse input
 // arrives).
 // From the keyboard: once the owner shows focus cues, the focused button shows its hover face with a
-// frame inside its edge; Space presses it (pressed face while held, the action on release). The
-// hover sound is for the pointer only. Assistive technology sees a push button with the name the
+// frame inside its edge; Space presses it (pressed face while held, the action on release). When the
+// focus leaves, a button under the pointer loses only the frame and keeps its face. The hover sound is
+// for the pointer only. Assistive technology sees a push button with the name the
 // owner gives, whose default action is a click.
 #pragma once
 #include "framework/Afx.h"

@@ -184,7 +184,8 @@ BOOL CLaunchDialog::PreTranslateMessage(MSG* pMsg) {
         for (int i = 0; i < nButtons; ++i)
             if (buttons[i]->m_hWnd == ::GetFocus())
                 nFocus = i;
-        // The first Tab shows where the focus is, starting from either end.
+        // Until the focus shows, nobody can know where it rests: the first Tab marks the first
+        // picture, the first Shift+Tab the last.
         if (nFocus < 0 || !m_btnInstall.AreFocusCuesShown())
             nFocus = bBack ? nButtons - 1 : 0;
         else

@@ -6,8 +6,9 @@ named C:\\Zelto.dat (creating a file in its place is refused as access denied, a
 a user without elevation). The launcher then asks for an elevated copy of itself; whether Wine grants
 it or not, the suite's installer starts exactly once, from the disc.
 
-Also: a launcher started from another folder (a command prompt on C:) still finds the disc's files, and
-an installer that announces a setting change to every window before it goes (a plain SendMessage
+Also: a launcher started from another folder (a command prompt on C:, or one that stands in a folder
+of the disc's own drive while the disc is that drive's root) still finds the disc's files, and an
+installer that announces a setting change to every window before it goes (a plain SendMessage
 broadcast, which waits for every window's answer) does not hang the chooser's wait for it.
 """
 from __future__ import annotations
@@ -32,6 +33,8 @@ EXIT_INSTALLER_NOT_STARTED = 2
 INSTALLER_TITLE = "Installshield Wizard"
 # Long enough for a second start of the installer to have logged itself.
 SETTLE_S = 3.0
+# The drive the disc stands at the root of, as a CD drive would.
+DISC_DRIVE = "M:"
 
 
 def refused_marker(s: Session, body) -> None:
@@ -162,6 +165,48 @@ def from_c_root(s: Session, files: dict[str, Path], drive_c: Path) -> None:
     marker().unlink(missing_ok=True)
 
 
+def started_at_a_drive_root_from_its_subfolder_uses_the_disc(s: Session) -> None:
+    """The disc at the root of a drive (M:\\Setup.exe), started from a prompt that stands in a folder of
+    that drive: "M:" alone means that folder, not the drive's root. Leesmij shows the disc's readme, and
+    the installer starts with the root of the disc as its working folder. (Wine's shell looks in the
+    program's own folder before the working folder, so here it is the installer's working folder that
+    shows where the launcher stands.)"""
+    associate_txt_with_notepad(s)
+    demo_cd = Path(os.environ["DEMO_CD"])
+    s.standin_log.unlink(missing_ok=True)
+    empty = s.work / "empty.txt"
+    empty.write_bytes(b"")
+    cd = s.work / "cd"
+    # Wine's drive letters are links in the prefix; a folder is named by the deepest drive holding it.
+    drive = Path(os.environ["WINEPREFIX"]) / "dosdevices" / DISC_DRIVE.lower()
+    drive.unlink(missing_ok=True)
+    drive.symlink_to(cd, target_is_directory=True)
+    try:
+        process, window = start_launcher(
+            s, files={**{name: demo_cd / name for name in DEMO_FILES}, "sub/readme.txt": empty},
+            env={"STANDIN_CLOSE_AFTER_MS": "6000"}, cwd=cd / "sub")
+        if window.image.lower() != f"{DISC_DRIVE}\\setup.exe".lower():
+            raise AssertionError(f"the launcher runs as {window.image}, not from the root of {DISC_DRIVE}")
+
+        click_face(s, window, "readme")
+        shown = wait_viewer(s)
+        s.wait_until("the disc's readme text in the viewer, not the empty readme.txt of the prompt's folder",
+                     lambda: shows_text(s.window(shown.hwnd)), timeout=10)
+        s.close_window(shown.hwnd)
+
+        install_the_suite(s, process, window)
+        want = [("Marlo.exe", "", f"{DISC_DRIVE}\\")]
+        try:
+            s.wait_until("the installer, started in the root of the disc",
+                         lambda: started_programs(s) == want, timeout=20)
+        except AssertionError:
+            raise AssertionError(f"started (program, arguments, working folder) {started_programs(s)}, "
+                                 f"expected {want}") from None
+    finally:
+        marker().unlink(missing_ok=True)
+        drive.unlink()
+
+
 def installer_broadcast_before_it_goes_still_brings_the_prompt(s: Session) -> None:
     process, window, cd = start_from_demo_cd(s)
     click_face(s, window, "install")
@@ -188,6 +233,8 @@ if __name__ == "__main__":
         "unelevated_private_argument_without_the_disc_installer_starts_nothing":
             private_argument_without_the_disc_installer_starts_nothing,
         "unelevated_started_from_c_root_uses_the_disc": started_from_c_root_uses_the_disc,
+        "unelevated_started_at_a_drive_root_from_its_subfolder_uses_the_disc":
+            started_at_a_drive_root_from_its_subfolder_uses_the_disc,
         "unelevated_installer_broadcast_before_it_goes_still_brings_the_prompt":
             installer_broadcast_before_it_goes_still_brings_the_prompt,
     }))

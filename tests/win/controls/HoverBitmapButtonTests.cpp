@@ -36,7 +36,8 @@ void RecordReadme() {
     g_actions.push_back("readme " + g_describeState());
 }
 
-enum StepKind { MoveIn, MoveOut, Down, Up, DragOut, HostTakesCapture };
+// Cues: the owner turns the focus cues on for all three, as the launcher does on the first Tab.
+enum StepKind { MoveIn, MoveOut, Down, Up, DragOut, HostTakesCapture, Cues, Focus, HostTakesFocus };
 struct Step {
     StepKind kind;
     int button;
@@ -112,6 +113,16 @@ public:
             break;
         case HostTakesCapture:
             ::SetCapture(m_host.m_hWnd);
+            break;
+        case Cues:
+            for (CHoverBitmapButton& b : m_buttons)
+                b.ShowFocusCues(TRUE);
+            break;
+        case Focus:
+            ::SetFocus(h);
+            break;
+        case HostTakesFocus:
+            ::SetFocus(m_host.m_hWnd);
             break;
         }
     }
@@ -223,6 +234,18 @@ TEST(HoverButton, MessageSequencesFollowTheStateTable) {
          {"readme capture=readme faces=NNN"}},
         {"another window taking the capture leaves the hover look",
          {{MoveIn, 2}, {HostTakesCapture, -1}}, "host", "NNH", "001", "000", 1, {}},
+        {"without focus cues the focus changes no face",
+         {{Focus, 1}}, "none", "NNN", "000", "000", 0, {}},
+        {"with focus cues the focused button shows its hover face, silently",
+         {{Cues, -1}, {Focus, 1}}, "none", "NHN", "000", "000", 0, {}},
+        {"the focus moving on takes the hover face with it",
+         {{Cues, -1}, {Focus, 1}, {Focus, 2}}, "none", "NNH", "000", "000", 0, {}},
+        {"the focus leaving the group leaves every button at rest",
+         {{Cues, -1}, {Focus, 1}, {HostTakesFocus, -1}}, "none", "NNN", "000", "000", 0, {}},
+        {"under the pointer a button keeps its hover face when the focus leaves it",
+         {{Cues, -1}, {Focus, 1}, {MoveIn, 1}, {HostTakesFocus, -1}}, "readme", "NHN", "010", "000", 1, {}},
+        {"under the pointer a button keeps its hover face when the focus moves on",
+         {{Cues, -1}, {Focus, 0}, {MoveIn, 0}, {Focus, 2}}, "install", "HNH", "100", "000", 1, {}},
     };
     // clang-format on
     for (const SequenceCase& c : cases) {

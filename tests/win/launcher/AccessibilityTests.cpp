@@ -70,6 +70,8 @@ protected:
         for (int i = 0; i < 3; ++i)
             templateFaces[i] = Face(IDC_LAUNCH_INSTALL + i);
         const BOOL result = CLaunchDialog::OnInitDialog();
+        // Placed, not shown yet: the pictures must not open under the pointer, or they hover.
+        EXPECT_TRUE(test::MovePointerAwayFrom(m_hWnd));
         SetHoverActionHandlers(m_pfnChooser, &RecordReadme);
         PostMessage(kNextStep);
         return result;
@@ -752,57 +754,68 @@ int FocusedId() {
     return ::GetDlgCtrlID(::GetFocus());
 }
 
+// Holds Shift down or lets it go, as GetKeyState sees it in this thread.
+void HoldShift(bool bDown) {
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = bDown ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+}
+
 TEST(LauncherKeyboard, TabCyclesTheFocusThroughThePicturesBothWays) {
-    std::vector<std::string> seen;
-    auto note = [&](TestLauncher& d) { seen.push_back(std::to_string(FocusedId()) + " " + Faces(d)); };
-    auto shift = [](bool bDown) {
-        BYTE keys[256];
-        ::GetKeyboardState(keys);
-        keys[VK_SHIFT] = bDown ? 0x80 : 0;
-        ::SetKeyboardState(keys);
+    enum Key { Tab, ShiftTab };
+    struct Case {
+        const char* name;
+        int start; // the picture with the focus, unmarked, before the first key
+        std::vector<Key> keys;
+        std::vector<std::string> seen; // the focused picture and the faces after each key
     };
-    RunLauncher({
-        [&](TestLauncher& d) {
-            // Where the dialog manager puts the focus when the window is activated: still no mark.
-            ::SetFocus(d.Picture(IDC_LAUNCH_INSTALL));
+    const std::string install = "1000 install=hover readme=normal quit=normal";
+    const std::string readme = "1001 install=normal readme=hover quit=normal";
+    const std::string quit = "1002 install=normal readme=normal quit=hover";
+    // Where the dialog manager puts the focus when the window is activated: Installeren.
+    const Case cases[] = {
+        {"the first Tab marks the first picture, Installeren; then on round and back",
+         IDC_LAUNCH_INSTALL,
+         {Tab, Tab, Tab, Tab, ShiftTab, ShiftTab},
+         {install, readme, quit, install, quit, readme}},
+        {"the first Shift+Tab marks the last picture, Einde; then on backwards and forwards again",
+         IDC_LAUNCH_INSTALL,
+         {ShiftTab, ShiftTab, ShiftTab, ShiftTab, Tab},
+         {quit, readme, install, quit, install}},
+        // Before the focus shows, the keyboard user cannot know where it rests: the first key starts
+        // from an end.
+        {"the first Tab marks Installeren wherever the focus rested", IDC_LAUNCH_README, {Tab}, {install}},
+        {"the first Shift+Tab marks Einde wherever the focus rested", IDC_LAUNCH_README, {ShiftTab}, {quit}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> seen;
+        auto note = [&](TestLauncher& d) { seen.push_back(std::to_string(FocusedId()) + " " + Faces(d)); };
+        std::vector<TestLauncher::Step> steps = {[&](TestLauncher& d) {
+            ::SetFocus(d.Picture(c.start));
             note(d);
-        },
-        [](TestLauncher& d) { d.Press(VK_TAB); },
-        note,
-        [](TestLauncher& d) { d.Press(VK_TAB); },
-        note,
-        [](TestLauncher& d) { d.Press(VK_TAB); },
-        note,
-        [](TestLauncher& d) { d.Press(VK_TAB); },
-        note,
-        [&](TestLauncher& d) {
-            shift(true);
-            d.Press(VK_TAB);
-        },
-        [&](TestLauncher& d) {
-            shift(false);
-            note(d);
-            shift(true);
-            d.Press(VK_TAB);
-        },
-        [&](TestLauncher& d) {
-            shift(false);
-            note(d);
-        },
-    });
-    shift(false);
-    const std::string rest = " install=normal readme=normal quit=normal";
-    ASSERT_EQ(seen.size(), 7u);
-    // At rest the pictures look as they always did, though one of them has the focus.
-    EXPECT_EQ(seen[0], "1000" + rest);
-    EXPECT_EQ(seen[1], "1000 install=hover readme=normal quit=normal");
-    EXPECT_EQ(seen[2], "1001 install=normal readme=hover quit=normal");
-    EXPECT_EQ(seen[3], "1002 install=normal readme=normal quit=hover");
-    EXPECT_EQ(seen[4], "1000 install=hover readme=normal quit=normal");
-    EXPECT_EQ(seen[5], "1002 install=normal readme=normal quit=hover");
-    EXPECT_EQ(seen[6], "1001 install=normal readme=hover quit=normal");
-    EXPECT_TRUE(g_sounds.empty()) << "the hover sound is for the pointer only";
-    EXPECT_TRUE(g_actions.empty());
+        }};
+        for (Key key : c.keys) {
+            steps.push_back([key](TestLauncher& d) {
+                HoldShift(key == ShiftTab);
+                d.Press(VK_TAB);
+            });
+            steps.push_back([&](TestLauncher& d) {
+                HoldShift(false);
+                note(d);
+            });
+        }
+        RunLauncher(std::move(steps));
+        HoldShift(false);
+        std::vector<std::string> expected = {std::to_string(c.start) +
+                                             " install=normal readme=normal quit=normal"};
+        expected.insert(expected.end(), c.seen.begin(), c.seen.end());
+        // At rest the pictures look as they always did, though one of them has the focus.
+        EXPECT_EQ(seen, expected);
+        EXPECT_TRUE(g_sounds.empty()) << "the hover sound is for the pointer only";
+        EXPECT_TRUE(g_actions.empty());
+    }
 }
 
 TEST(LauncherKeyboard, SpacePressesTheFocusedPictureAndActsOnRelease) {
@@ -836,7 +849,7 @@ TEST(LauncherKeyboard, SpacePressesTheFocusedPictureAndActsOnRelease) {
             EXPECT_EQ(result, IDCANCEL);
             EXPECT_TRUE(g_actions.empty());
         }
-        EXPECT_TRUE(g_sounds.empty());
+        EXPECT_TRUE(g_sounds.empty()) << "the hover sound is for the pointer only";
     }
 }
 

@@ -122,6 +122,33 @@ void DrainQueue() {
     }
 }
 
+::testing::AssertionResult MovePointerAwayFrom(HWND hWnd) {
+    CRect rc;
+    if (!::GetWindowRect(hWnd, &rc))
+        return ::testing::AssertionFailure() << "no window to move the pointer away from";
+    const CPoint centre = rc.CenterPoint();
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
+    const int cy = ::GetSystemMetrics(SM_CYSCREEN);
+    const CPoint corner(centre.x <= cx / 2 ? cx - 1 : 0, centre.y <= cy / 2 ? cy - 1 : 0);
+    if (rc.PtInRect(corner))
+        return ::testing::AssertionFailure()
+               << "the window " << RECT(rc) << " covers the corner of the screen farthest from it";
+    ::SetCursorPos(corner.x, corner.y);
+    constexpr DWORD kDeadlineMs = 5000;
+    constexpr DWORD kPollMs = 10;
+    const ULONGLONG start = ::GetTickCount64();
+    for (CPoint at;;) {
+        const bool bKnown = ::GetCursorPos(&at) != FALSE;
+        if (bKnown && at == corner)
+            return ::testing::AssertionSuccess();
+        if (::GetTickCount64() - start > kDeadlineMs)
+            return ::testing::AssertionFailure()
+                   << "the pointer is at " << (bKnown ? POINT(at) : POINT{-1, -1}) << ", not at "
+                   << POINT(corner);
+        ::Sleep(kPollMs);
+    }
+}
+
 HostWindow::HostWindow(int x, int y, int width, int height, DWORD style) {
     EXPECT_TRUE(CreateEx(0, nullptr, "host", style, x, y, width, height, nullptr, nullptr));
 }

@@ -1,7 +1,8 @@
-// Helpers of the controls tests: a pixel canvas, an import-table recorder, queue draining and a
-// parent window for controls.
+// Helpers of the Windows tests: a pixel canvas, an import-table recorder, queue draining, the pointer
+// out of the way and a parent window for controls.
 #pragma once
 #include "framework/Afx.h"
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 
@@ -59,6 +60,12 @@ private:
 
 // Drops whatever is queued for this thread, the quit message included; pending paints are done.
 void DrainQueue();
+
+// Moves the real pointer out of a window's rectangle, to the corner of the screen farthest from it,
+// and waits until the system reports it there. The pointer rests wherever the last program or test
+// left it: a window shown under it gets real mouse moves, which a picture takes for a hover. A test
+// whose window reacts to the pointer calls this before the window shows.
+::testing::AssertionResult MovePointerAwayFrom(HWND hWnd);
 
 // A plain top-level window through the class library, borderless, at a given screen rectangle; it
 // passes owner-draw requests to its controls' objects.
