@@ -174,14 +174,18 @@ BITMAPS = {  # width, height, compression, bytes of pixels
 }
 SHARED_TABLES = [(144, 143), (145, 140)]
 
-ICONS = {  # images of each group as (width, height, bits per pixel); 128 must be the first group
-    128: [(32, 32, 4), (32, 32, 8)],
-    147: [(32, 32, 4)],
-    148: [(32, 32, 4)],
-    150: [(32, 32, 4)],
-    151: [(32, 32, 4)],
-    152: [(32, 32, 4)],
-    153: [(32, 32, 4)],
+# Images of each group as (width, height, bits per pixel); 128 must be the first group. The 32-pixel images
+# come first: they are what loads when no size is asked for. The others serve displays of more than 96
+# pixels per inch (and lists of small icons).
+CHOOSER_ICON = [(32, 32, 4), (48, 48, 4), (64, 64, 4)]
+ICONS = {
+    128: [(32, 32, 4), (32, 32, 8), (16, 16, 8), (48, 48, 8), (64, 64, 8)],
+    147: CHOOSER_ICON,
+    148: CHOOSER_ICON,
+    150: CHOOSER_ICON,
+    151: CHOOSER_ICON,
+    152: CHOOSER_ICON,
+    153: CHOOSER_ICON,
 }
 
 VERSION_FIXED = {
