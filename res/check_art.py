@@ -233,6 +233,11 @@ def check_ico(data, required, optional=()):
             "holds %s, which the launcher does not take (it takes %s)"
             % (describe_images(strange), describe_images(required + list(optional)))
         )
+    if not faults and found[0] != required[0]:
+        faults.append(
+            "its first image is %s; %s must come first (it is what loads when no size is asked for)"
+            % (describe_images(found[:1]), describe_images(required[:1]))
+        )
     if faults:
         raise Unusable("; ".join(faults))
 

@@ -158,7 +158,8 @@ def write_ico(images):
 
 
 def keep_images(*keep):
-    return lambda data: write_ico([img for n, img in enumerate(ico_images(data)) if n in keep])
+    """The icon with only the images numbered, in the order given."""
+    return lambda data: write_ico([ico_images(data)[n] for n in keep])
 
 
 def as_png_image(data):
@@ -236,6 +237,9 @@ CASES = [
      "exit.ico: lacks 32 x 32 in 16 colours, which the launcher needs; holds 32 x 32 in 256 colours, "
      "which the launcher does not take "
      "(it takes 32 x 32 in 16 colours, 48 x 48 in 16 colours and 64 x 64 in 16 colours)"),
+    ("chooser icon with its 64-pixel image first", "acrobat.ico", keep_images(2, 0, 1),
+     "acrobat.ico: its first image is 64 x 64 in 16 colours; 32 x 32 in 16 colours must come first "
+     "(it is what loads when no size is asked for)"),
     ("icon stored as PNG", "acrobat.ico", as_png_image,
      "acrobat.ico: image 1 is stored as PNG, the launcher needs a bitmap image"),
     ("bitmap saved under an icon name", "convert.ico", lambda d: good("install_normal.bmp"),
