@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Draws the launcher's artwork: the background, the nine button faces, the small RLE picture and the icons.
 
+The background and the faces are drawn twice from the same shapes: at their own size and, in the sub-folder
+2x, natively at twice the size for displays of 192 pixels per inch. The icons hold 32-pixel images and
+48- and 64-pixel ones drawn the same way (the program's icon a 16-pixel one besides).
+
 How a CD author uses it: change the texts or colours below (LABELS, TITLE, the *_STOPS and colour sets) and
 run `python3 res/artgen.py` to rewrite res/art/, or `python3 res/artgen.py FOLDER` to write elsewhere. A
 folder of hand-drawn files works too: configure the build with `-DART_DIR=FOLDER`; res/check_art.py then
@@ -130,6 +134,44 @@ _GLYPH_ROWS = {
 GLYPH_HEIGHT = 9
 BASELINE = 7  # rows above the baseline
 
+# ---------------------------------------------------------------------------------------------------------
+# Scale: every drawing below is given in the pixels of the 1x set (440 x 440); SCALE multiplies them into
+# the pixels of the set being drawn, so the 2x set and the larger icon images are drawn from the same
+# shapes, natively, not enlarged. At SCALE 1 every helper gives exactly the pixels it always gave.
+
+SCALE = 1
+SCALES = {"": 1, "2x": 2}  # sub-folder of the art folder -> scale of the pictures drawn there
+
+
+class at_scale:
+    """`with at_scale(2):` draws everything inside at twice the size."""
+
+    def __init__(self, scale):
+        self.scale = scale
+
+    def __enter__(self):
+        global SCALE
+        self.before, SCALE = SCALE, self.scale
+
+    def __exit__(self, *_):
+        global SCALE
+        SCALE = self.before
+
+
+def sc(v):
+    """A length or a position on the 1x grid, in pixels of the current scale."""
+    return v if SCALE == 1 else int(math.floor(v * SCALE + 0.5))
+
+
+def cell(v):
+    """The 1x pixel that a pixel of the current scale lies in (for the conditions that pick pixels)."""
+    return v if SCALE == 1 else int(math.floor(v / SCALE))
+
+
+def at(v):
+    """The 1x position of a pixel's centre at the current scale (for gradients and other smooth tones)."""
+    return v if SCALE == 1 else (v + 0.5) / SCALE - 0.5
+
 
 def text_mask(text):
     """The text as rows of booleans, one empty column between glyphs."""
@@ -151,6 +193,7 @@ def stroke_text(text, scale, pen=0.92):
     large text comes out with smooth diagonals and round ends instead of square blocks."""
     mask = text_mask(text)
     h, w = len(mask), len(mask[0])
+    scale = scale * SCALE
 
     def on(i, j):
         return 0 <= i < w and 0 <= j < h and mask[j][i]
@@ -264,6 +307,8 @@ class Canvas:
             self.set(x, y, colour(x, y) if callable(colour) else colour)
 
     def crop(self, x0, y0, w, h):
+        """The part at (x0, y0) of size w x h, all given on the 1x grid."""
+        x0, y0, w, h = sc(x0), sc(y0), sc(w), sc(h)
         c = Canvas(w, h)
         c.px = [row[x0 : x0 + w] for row in self.px[y0 : y0 + h]]
         return c
@@ -271,10 +316,12 @@ class Canvas:
 
 def rect(x0, y0, x1, y1):
     """Pixels of the rectangle [x0, x1) x [y0, y1)."""
+    x0, y0, x1, y1 = sc(x0), sc(y0), sc(x1), sc(y1)
     return {(x, y) for y in range(y0, y1) for x in range(x0, x1)}
 
 
 def round_rect(x0, y0, x1, y1, r):
+    x0, y0, x1, y1, r = sc(x0), sc(y0), sc(x1), sc(y1), r * SCALE
     pixels = set()
     for y in range(y0, y1):
         for x in range(x0, x1):
@@ -286,6 +333,7 @@ def round_rect(x0, y0, x1, y1, r):
 
 
 def disc(cx, cy, r):
+    cx, cy, r = cx * SCALE, cy * SCALE, r * SCALE
     return {
         (x, y)
         for y in range(int(cy - r) - 1, int(cy + r) + 2)
@@ -295,6 +343,7 @@ def disc(cx, cy, r):
 
 
 def ellipse(cx, cy, rx, ry):
+    cx, cy, rx, ry = cx * SCALE, cy * SCALE, rx * SCALE, ry * SCALE
     return {
         (x, y)
         for y in range(int(cy - ry) - 1, int(cy + ry) + 2)
@@ -305,6 +354,7 @@ def ellipse(cx, cy, rx, ry):
 
 def polygon(points):
     """Pixels whose centres lie inside the polygon (even-odd rule)."""
+    points = [(x * SCALE, y * SCALE) for x, y in points]
     ys = [p[1] for p in points]
     pixels = set()
     for y in range(int(math.floor(min(ys))), int(math.ceil(max(ys))) + 1):
@@ -329,6 +379,7 @@ def thick_line(xa, ya, xb, yb, width):
 
 def arc_band(cx, cy, r_in, r_out, a0, a1):
     """Pixels of a ring segment between angles a0 and a1 (degrees, counter-clockwise from +x, y up)."""
+    cx, cy, r_in, r_out = cx * SCALE, cy * SCALE, r_in * SCALE, r_out * SCALE
     pixels = set()
     for y in range(int(cy - r_out) - 1, int(cy + r_out) + 2):
         for x in range(int(cx - r_out) - 1, int(cx + r_out) + 2):
@@ -342,15 +393,23 @@ def arc_band(cx, cy, r_in, r_out, a0, a1):
 
 
 def edge(pixels):
-    """The pixels of a shape that touch the outside (4-neighbourhood): its one-pixel outline."""
-    return {
-        (x, y)
-        for x, y in pixels
-        if any(n not in pixels for n in ((x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)))
-    }
+    """The pixels of a shape that touch the outside (4-neighbourhood): its outline, one 1x pixel wide
+    (as many pixels as the scale has whole ones)."""
+    outline, rest = set(), set(pixels)
+    for _ in range(max(1, int(SCALE))):
+        ring = {
+            (x, y)
+            for x, y in rest
+            if any(n not in rest for n in ((x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)))
+        }
+        outline |= ring
+        rest -= ring
+    return outline
 
 
 def shifted(pixels, dx, dy):
+    """The pixels moved by (dx, dy) on the 1x grid."""
+    dx, dy = sc(dx), sc(dy)
     return {(x + dx, y + dy) for x, y in pixels}
 
 
@@ -546,7 +605,7 @@ def sky_tone(x, y):
 
 def draw_background():
     p = background_palette()
-    bg = Canvas(BG_SIZE, BG_SIZE)
+    bg = Canvas(sc(BG_SIZE), sc(BG_SIZE))
 
     # Tone-on-tone shapes move the sky along its own ramp: lighter rings, darker shadows.
     shift = {}
@@ -568,18 +627,21 @@ def draw_background():
     tone(shifted(body, 8, 8), -0.18)
     tone(thick_line(206, 250, 222, 398, 6), -0.10)
 
-    for y in range(BG_SIZE):
-        for x in range(BG_SIZE):
-            t = sky_tone(x, y) + shift.get((x, y), 0.0)
-            bg.px[y][x] = p.ramp("panel" if x >= PANEL_X else "sky", t, x, y)
+    size = sc(BG_SIZE)
+    for y in range(size):
+        for x in range(size):
+            t = sky_tone(at(x), at(y)) + shift.get((x, y), 0.0)
+            bg.px[y][x] = p.ramp("panel" if cell(x) >= PANEL_X else "sky", t, x, y)
     # The panel's left edge: a lighter line that follows the sky's gradient.
-    for y in range(BG_SIZE):
-        bg.px[y][PANEL_X] = p.ramp("sky", sky_tone(PANEL_X, y) + 0.22, PANEL_X, y)
-        bg.px[y][PANEL_X + 1] = p.ramp("panel", sky_tone(PANEL_X, y) - 0.2, PANEL_X, y)
+    for y in range(size):
+        for x in range(sc(PANEL_X), sc(PANEL_X + 1)):
+            bg.px[y][x] = p.ramp("sky", sky_tone(PANEL_X, at(y)) + 0.22, x, y)
+        for x in range(sc(PANEL_X + 1), sc(PANEL_X + 2)):
+            bg.px[y][x] = p.ramp("panel", sky_tone(PANEL_X, at(y)) - 0.2, x - sc(1), y)
 
     # Title, underline and subtitle.
     top, height = 22, 8 * BASELINE
-    bg.paint(title, lambda x, y: p.ramp("title", (y - top) / height, x, y))
+    bg.paint(title, lambda x, y: p.ramp("title", (at(y) - top) / height, x, y))
     bg.paint(desktop, p["desktop"])
     bg.paint(rect(30, 158, 90, 162), p["amber"])
     bg.paint(rect(30, 162, 90, 163), p["amber_dark"])
@@ -600,35 +662,37 @@ def draw_handheld(bg, p, body):
     # Stylus first: the handheld stands in front of it.
     stylus = thick_line(200, 240, 216, 392, 5)
     bg.paint(stylus, p["stylus"])
-    bg.paint({(x, y) for x, y in stylus if x + 0.5 > 201.2 + (y - 240) * 16 / 152}, p["stylus_dark"])
-    bg.paint({(x, y) for x, y in stylus if 250 <= y < 254}, p["stylus_dark"])  # the clip ring
+    bg.paint({(x, y) for x, y in stylus if at(x) + 0.5 > 201.2 + (at(y) - 240) * 16 / 152}, p["stylus_dark"])
+    bg.paint({(x, y) for x, y in stylus if 250 <= cell(y) < 254}, p["stylus_dark"])  # the clip ring
     bg.paint(thick_line(214.6, 384, 216.6, 402, 3), p["tip"])
 
-    bg.paint(body, lambda x, y: p.ramp("case", (y - top) / (bottom - top), x, y))
+    bg.paint(body, lambda x, y: p.ramp("case", (at(y) - top) / (bottom - top), x, y))
     rim = edge(body)
-    bg.paint({(x, y) for x, y in edge(body - rim) if y < top + 40 or x < left + 4}, p["case_light"])
+    bg.paint(
+        {(x, y) for x, y in edge(body - rim) if cell(y) < top + 40 or cell(x) < left + 4}, p["case_light"]
+    )
     bg.paint(rim, p["outline"])
     bg.paint(round_rect(118, top + 8, 146, top + 12, 2), p["outline"])  # speaker slot
 
     bg.paint(round_rect(88, 236, 176, 350, 4), p["bezel"])
     screen = rect(93, 241, 171, 345)
-    bg.paint(screen, lambda x, y: p.ramp("screen", (y - 241) / 104, x, y))
+    bg.paint(screen, lambda x, y: p.ramp("screen", (at(y) - 241) / 104, x, y))
     bg.paint(rect(93, 241, 171, 250), p["status"])
     bg.paint(rect(96, 244, 112, 246) | rect(154, 243, 168, 247), p["white"])  # clock and battery
     for n in range(9):
         tx, ty = 98 + 24 * (n % 3), 256 + 28 * (n // 3)
         tile = round_rect(tx, ty, tx + 20, ty + 20, 4)
         bg.paint(tile, p[("tile", n)])
-        bg.paint({(x, y) for x, y in tile if y < ty + 7}, p[("tile_light", n)])
+        bg.paint({(x, y) for x, y in tile if cell(y) < ty + 7}, p[("tile_light", n)])
     bg.paint(rect(98, 338, 166, 340), p["case_light"])  # the dock's divider
 
     for cx in (97, 114, 150, 167):  # hardware buttons around a four-way pad
         button = disc(cx, 377, 6.5)
-        bg.paint(button, lambda x, y: p.ramp("case", (y - 370) / 30, x, y))
-        bg.paint({(x, y) for x, y in edge(button) if y < 375}, p["case_light"])
-        bg.paint({(x, y) for x, y in edge(button) if y >= 375}, p["outline"])
+        bg.paint(button, lambda x, y: p.ramp("case", (at(y) - 370) / 30, x, y))
+        bg.paint({(x, y) for x, y in edge(button) if cell(y) < 375}, p["case_light"])
+        bg.paint({(x, y) for x, y in edge(button) if cell(y) >= 375}, p["outline"])
     pad = disc(132, 377, 13)
-    bg.paint(pad, lambda x, y: p.ramp("case", 0.2 + (y - 364) / 40, x, y))
+    bg.paint(pad, lambda x, y: p.ramp("case", 0.2 + (at(y) - 364) / 40, x, y))
     bg.paint(edge(pad), p["outline"])
     bg.paint(disc(132, 377, 4.5), p["case_light"])
 
@@ -654,13 +718,13 @@ def draw_face(bg, p, button, state):
     face = bg.crop(FACE_X, FACE_TOPS[button], FACE_W, FACE_H)
     off = 1 if state == "pressed" else 0  # pressed: the button sinks 1 pixel down and right
     body = round_rect(off, off, FACE_W, FACE_H, 6)
-    face.paint(body, lambda x, y: p.ramp("body", (y - off) / (FACE_H - 1 - off), x, y))
+    face.paint(body, lambda x, y: p.ramp("body", (at(y) - off) / (FACE_H - 1 - off), x, y))
     rim = edge(body)
     inner = edge(body - rim)
     if state == "pressed":
-        face.paint({(x, y) for x, y in inner if y <= off + 2 or x <= off + 2}, p["shine"])
+        face.paint({(x, y) for x, y in inner if cell(y) <= off + 2 or cell(x) <= off + 2}, p["shine"])
     else:
-        face.paint({(x, y) for x, y in inner if y <= 3}, p["shine"])
+        face.paint({(x, y) for x, y in inner if cell(y) <= 3}, p["shine"])
     if state == "hover":
         face.paint(inner, p["rim_inner"])
     face.paint(rim, p["rim"])
@@ -724,8 +788,13 @@ BLACK, MAROON, GREEN, OLIVE, NAVY, PURPLE, TEAL, SILVER = range(8)
 GREY, RED, LIME, YELLOW, BLUE, MAGENTA, CYAN, WHITE = range(8, 16)
 
 
+ICON_SIZE = 32  # the icons' 1x size; the other images are drawn from the same shapes at ICON_SIZES / 32
+CHOOSER_ICON_SIZES = (32, 48, 64)
+PROGRAM_ICON_SIZES = (16, 32, 48, 64)
+
+
 def icon_canvas():
-    return Canvas(32, 32, None)
+    return Canvas(sc(ICON_SIZE), sc(ICON_SIZE), None)
 
 
 def solid(c, pixels, fill, outline=BLACK):
@@ -780,7 +849,7 @@ def draw_handheld_icon(c, x0, y0, w, h, body=SILVER, screen=CYAN, screen_dark=TE
     lit(c, case, WHITE, GREY)
     glass = rect(x0 + 2, y0 + 3, x0 + w - 2, y0 + h - 6)
     solid(c, glass, screen)
-    c.paint({(x, y) for x, y in glass - edge(glass) if y - (y0 + 3) > (x - x0) + 2}, screen_dark)
+    c.paint({(x, y) for x, y in glass - edge(glass) if at(y) - (y0 + 3) > (at(x) - x0) + 2}, screen_dark)
     for bx in (x0 + 2, x0 + w - 4):
         c.paint(rect(bx, y0 + h - 4, bx + 2, y0 + h - 2), GREY)
 
@@ -795,8 +864,8 @@ def icon_desktop():
     lit(c, bezel, WHITE, GREY)
     glass = rect(4, 5, 24, 18)
     solid(c, glass, BLUE)
-    c.paint({(x, y) for x, y in glass - edge(glass) if (x - 4) + (y - 5) < 9}, CYAN)
-    c.paint({(x, y) for x, y in glass - edge(glass) if 9 <= (x - 4) + (y - 5) < 12}, TEAL)
+    c.paint({(x, y) for x, y in glass - edge(glass) if (at(x) - 4) + (at(y) - 5) < 9}, CYAN)
+    c.paint({(x, y) for x, y in glass - edge(glass) if 9 <= (at(x) - 4) + (at(y) - 5) < 12}, TEAL)
     c.paint(rect(6, 13, 12, 16), WHITE)  # a window on the screen
     c.paint(rect(6, 13, 12, 14), NAVY)
     draw_handheld_icon(c, 20, 12, 11, 19)
@@ -827,13 +896,13 @@ def icon_exit():
     solid(c, rect(7, 5, 18, 30), BLACK, None)  # the dark opening
     leaf = polygon([(7, 5), (15, 8), (15, 31), (7, 30)])
     solid(c, leaf, OLIVE)
-    c.paint({(x, y) for x, y in leaf - edge(leaf) if x <= 9}, YELLOW)
-    c.paint({(13, 18), (13, 19)}, BLACK)  # handle
+    c.paint({(x, y) for x, y in leaf - edge(leaf) if cell(x) <= 9}, YELLOW)
+    c.paint(rect(13, 18, 14, 20), BLACK)  # handle
     c.paint(rect(2, 29, 23, 31), GREY)  # threshold
     c.paint(edge(rect(2, 29, 23, 31)), BLACK)
     arrow = arrow_right(12, 16, 18, 5, 6)
     solid(c, arrow, LIME)
-    c.paint({(x, y) for x, y in arrow - edge(arrow) if y >= 17}, GREEN)
+    c.paint({(x, y) for x, y in arrow - edge(arrow) if cell(y) >= 17}, GREEN)
     return c
 
 
@@ -847,7 +916,8 @@ def icon_companionlink():
     for shape, fill, shade in ((top | head_top, BLUE, NAVY), (bottom | head_bottom, LIME, GREEN)):
         c.paint(shape, fill)
         c.paint(
-            {(x, y) for x, y in shape - edge(shape) if math.hypot(x + 0.5 - 16, y + 0.5 - 16) < 10}, shade
+            {(x, y) for x, y in shape - edge(shape) if math.hypot(at(x) + 0.5 - 16, at(y) + 0.5 - 16) < 10},
+            shade,
         )
         c.paint(edge(shape), BLACK)
     return c
@@ -859,15 +929,15 @@ def icon_convert():
     for top in (20, 13, 6):  # three stacked discs, the top one drawn last
         drum = rect(3, top + 3, 23, top + 9) | ellipse(13, top + 9, 10, 3) | ellipse(13, top + 3, 10, 3)
         solid(c, drum, TEAL)
-        c.paint({(x, y) for x, y in drum - edge(drum) if x <= 6}, CYAN)
-        c.paint({(x, y) for x, y in drum - edge(drum) if x >= 19}, NAVY)
+        c.paint({(x, y) for x, y in drum - edge(drum) if cell(x) <= 6}, CYAN)
+        c.paint({(x, y) for x, y in drum - edge(drum) if cell(x) >= 19}, NAVY)
     lid = ellipse(13, 9, 10, 3)
     solid(c, lid, CYAN)
     c.paint(ellipse(13, 9, 6, 1.6) - edge(lid), WHITE)
     sweep = arc_band(24, 24, 3.5, 7.5, 90, 359.9)
     head = polygon([(25.5, 24.5), (33.5, 24.5), (29.5, 19)])
     solid(c, sweep | head, YELLOW)
-    c.paint({(x, y) for x, y in (sweep | head) - edge(sweep | head) if x >= 27}, OLIVE)
+    c.paint({(x, y) for x, y in (sweep | head) - edge(sweep | head) if cell(x) >= 27}, OLIVE)
     return c
 
 
@@ -888,7 +958,7 @@ def icon_osupdate():
     arrow = arrow_up(23, 12, 19, 6, 7)
     c.paint(shifted(arrow, 1, 1), BLACK)
     solid(c, arrow, LIME)
-    c.paint({(x, y) for x, y in arrow - edge(arrow) if x >= 24}, GREEN)
+    c.paint({(x, y) for x, y in arrow - edge(arrow) if cell(x) >= 24}, GREEN)
     return c
 
 
@@ -921,12 +991,12 @@ def icon_program_16():
 def icon_program_256():
     """The program's icon in 256 colours: the same disc and handheld, shaded."""
     cx, cy = DISC_CENTRE
-    rgb = [[None] * 32 for _ in range(32)]
+    rgb = [[None] * sc(ICON_SIZE) for _ in range(sc(ICON_SIZE))]
     platter = disc(cx, cy, DISC_RADIUS) - disc(cx, cy, HOLE_RADIUS)
     hub = disc(cx, cy, HUB_RADIUS)
     rim = edge(platter)
     for x, y in platter:
-        dx, dy = x + 0.5 - cx, cy - (y + 0.5)
+        dx, dy = at(x) + 0.5 - cx, cy - (at(y) + 0.5)
         angle = math.degrees(math.atan2(dy, dx)) % 180  # the sheen repeats on opposite sides
         radius = math.hypot(dx, dy) / DISC_RADIUS
         base = lerp((214, 218, 226), (150, 156, 170), radius * 0.8)
@@ -948,52 +1018,85 @@ def icon_program_256():
     x0, y0, w, h = 19, 11, 12, 20
     case = round_rect(x0, y0, x0 + w, y0 + h, 2)
     for x, y in case:
-        rgb[y][x] = lerp((40, 70, 150), (10, 22, 70), (y - y0) / h)
+        rgb[y][x] = lerp((40, 70, 150), (10, 22, 70), (at(y) - y0) / h)
     for x, y in edge(case - edge(case)):
-        if y < y0 + 3 or x < x0 + 2:
+        if cell(y) < y0 + 3 or cell(x) < x0 + 2:
             rgb[y][x] = (110, 140, 210)
     for x, y in edge(case):
         rgb[y][x] = (6, 10, 30)
     glass = rect(x0 + 2, y0 + 3, x0 + w - 2, y0 + h - 6)
     for x, y in glass:
-        rgb[y][x] = lerp((170, 240, 255), (40, 150, 190), ((x - x0) + (y - y0)) / (w + h - 6))
+        rgb[y][x] = lerp((170, 240, 255), (40, 150, 190), ((at(x) - x0) + (at(y) - y0)) / (w + h - 6))
     for x, y in edge(glass):
         rgb[y][x] = (6, 10, 30)
     for bx in (x0 + 2, x0 + w - 4):
         for x, y in rect(bx, y0 + h - 4, bx + 2, y0 + h - 2):
             rgb[y][x] = (150, 160, 180)
 
-    colours = sorted({c for row in rgb for c in row if c is not None})
-    if len(colours) > 256:
-        raise AssertionError("the 256-colour icon uses %d colours" % len(colours))
+    # The larger images shade more pixels than 256 colours hold: their tones go to coarser steps until
+    # they fit (the 32-pixel image fits as drawn).
+    drawn, step = rgb, 1
+    while True:
+        rgb = [[None if c is None else tuple(v // step * step for v in c) for c in row] for row in drawn]
+        colours = sorted({c for row in rgb for c in row if c is not None})
+        if len(colours) <= 256:
+            break
+        step *= 2
     index = {c: n for n, c in enumerate(colours)}
     c = icon_canvas()
     c.px = [[None if v is None else index[v] for v in row] for row in rgb]
     return c, colours
 
 
+def at_size(size, draw):
+    """What draw() draws on the 32-pixel grid, drawn natively as a size x size image."""
+    with at_scale(size / ICON_SIZE):
+        return draw()
+
+
+def sized_icon(draw, sizes=CHOOSER_ICON_SIZES):
+    """A 16-colour icon at each size, the 32-pixel image first: it is what loads when no size is asked."""
+    return lambda: [(at_size(n, draw), VGA, 4) for n in sizes]
+
+
+def program_icon():
+    """The 32-pixel images in 16 and 256 colours first, as they always were, then the other sizes."""
+    larger = [at_size(n, icon_program_256) + (8,) for n in PROGRAM_ICON_SIZES if n != ICON_SIZE]
+    return [(icon_program_16(), VGA, 4), icon_program_256() + (8,)] + larger
+
+
 ICON_FILES = {
-    "setup.ico": lambda: [(icon_program_16(), VGA, 4), icon_program_256() + (8,)],
-    "desktop.ico": lambda: [(icon_desktop(), VGA, 4)],
-    "acrobat.ico": lambda: [(icon_acrobat(), VGA, 4)],
-    "exit.ico": lambda: [(icon_exit(), VGA, 4)],
-    "companionlink.ico": lambda: [(icon_companionlink(), VGA, 4)],
-    "convert.ico": lambda: [(icon_convert(), VGA, 4)],
-    "osupdate.ico": lambda: [(icon_osupdate(), VGA, 4)],
+    "setup.ico": program_icon,
+    "desktop.ico": sized_icon(icon_desktop),
+    "acrobat.ico": sized_icon(icon_acrobat),
+    "exit.ico": sized_icon(icon_exit),
+    "companionlink.ico": sized_icon(icon_companionlink),
+    "convert.ico": sized_icon(icon_convert),
+    "osupdate.ico": sized_icon(icon_osupdate),
 }
 
 
-def render_all():
-    """Every file of the art folder, as a dict of file name to bytes."""
+def render_pictures(scale):
+    """The background and the nine faces at a scale, as a dict of file name to bytes."""
     files = {}
-    bg, bg_palette = draw_background()
-    files[BITMAP_FILES["background"]] = bmp_bytes(bg, bg_palette.table())
-    palettes = {state: face_palette(state) for state in FACE_STATES}
-    for button in FACE_TOPS:
-        for state in FACE_STATES:
-            # The exit button's normal face carries the background's own table.
-            p = bg_palette if (button, state) == ("exit", "normal") else palettes[state]
-            files[BITMAP_FILES[(button, state)]] = bmp_bytes(draw_face(bg, p, button, state), p.table())
+    with at_scale(scale):
+        bg, bg_palette = draw_background()
+        files[BITMAP_FILES["background"]] = bmp_bytes(bg, bg_palette.table())
+        palettes = {state: face_palette(state) for state in FACE_STATES}
+        for button in FACE_TOPS:
+            for state in FACE_STATES:
+                # The exit button's normal face carries the background's own table.
+                p = bg_palette if (button, state) == ("exit", "normal") else palettes[state]
+                files[BITMAP_FILES[(button, state)]] = bmp_bytes(draw_face(bg, p, button, state), p.table())
+    return files
+
+
+def render_all():
+    """Every file of the art folder, as a dict of file name (with its sub-folder) to bytes."""
+    files = {}
+    for folder, scale in SCALES.items():
+        for name, data in render_pictures(scale).items():
+            files[folder + "/" + name if folder else name] = data
     thumb, thumb_palette = draw_rle_sample()
     files[BITMAP_FILES["rle"]] = bmp_bytes(thumb, thumb_palette.table(), rle=True)
     for name, images in ICON_FILES.items():
@@ -1006,9 +1109,10 @@ def main(argv):
         sys.stderr.write("usage: artgen.py [FOLDER]\n")
         return 2
     folder = argv[1] if len(argv) == 2 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "art")
-    os.makedirs(folder, exist_ok=True)
     for name, data in sorted(render_all().items()):
-        with open(os.path.join(folder, name), "wb") as f:
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
             f.write(data)
     return 0
 

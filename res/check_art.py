@@ -4,8 +4,10 @@
     check_art.py FOLDER
 
 Every picture and icon that Setup.rc compiles is read and checked: sizes, colour depth, headers, colour
-tables (and the two pairs of pictures that must share one), compression and file length. Each file that
-the launcher cannot use gets one line, "FILE: what is wrong", on standard error, and the exit status is 1.
+tables (and the two pairs of pictures that must share one), compression and file length. A sub-folder 2x,
+if there is one, holds the background and the nine faces drawn for displays at twice the pixel density
+(200 %); each of them is checked by the same rules at exactly twice its 1x size. Each file that the
+launcher cannot use gets one line, "FILE: what is wrong", on standard error, and the exit status is 1.
 A folder that passes prints nothing and exits with 0. The build runs this before compiling the
 resources, so a CD author who supplies their own pictures (ART_DIR) learns at once what to fix.
 
@@ -35,20 +37,26 @@ PICTURES = [
     ("exit_pressed.bmp", FACE, BI_RGB),
     ("rle_sample.bmp", (19, 39), BI_RLE8),
 ]
+# The optional set for twice the pixel density: its sub-folder and the pictures it must then hold.
+SET_2X = "2x"
+PICTURES_2X = [name for name, _, compression in PICTURES if compression == BI_RGB]
 # (picture, the picture whose colour table it must carry unchanged)
 SHARED_TABLES = [
     ("readme_normal.bmp", "install_normal.bmp"),
     ("exit_normal.bmp", "background.bmp"),
 ]
-# Icon files and the images each must hold: (width, height, bits per pixel).
+# Icon files, the images each must hold and the larger or smaller ones it may hold besides, for displays
+# of more than 96 pixels per inch (and the program's 16-pixel image in lists): (width, height, bits).
+PROGRAM_ICON = ([(32, 32, 4), (32, 32, 8)], [(16, 16, 8), (48, 48, 8), (64, 64, 8)])
+CHOOSER_ICON = ([(32, 32, 4)], [(48, 48, 4), (64, 64, 4)])
 ICONS = [
-    ("setup.ico", [(32, 32, 4), (32, 32, 8)]),
-    ("desktop.ico", [(32, 32, 4)]),
-    ("acrobat.ico", [(32, 32, 4)]),
-    ("exit.ico", [(32, 32, 4)]),
-    ("companionlink.ico", [(32, 32, 4)]),
-    ("convert.ico", [(32, 32, 4)]),
-    ("osupdate.ico", [(32, 32, 4)]),
+    ("setup.ico",) + PROGRAM_ICON,
+    ("desktop.ico",) + CHOOSER_ICON,
+    ("acrobat.ico",) + CHOOSER_ICON,
+    ("exit.ico",) + CHOOSER_ICON,
+    ("companionlink.ico",) + CHOOSER_ICON,
+    ("convert.ico",) + CHOOSER_ICON,
+    ("osupdate.ico",) + CHOOSER_ICON,
 ]
 
 COMPRESSION_NAMES = {0: "uncompressed (BI_RGB)", 1: "RLE8", 2: "RLE4", 3: "BI_BITFIELDS", 4: "JPEG", 5: "PNG"}
@@ -65,7 +73,8 @@ def colours(bits):
 
 
 def describe_images(images):
-    return " and ".join("%d x %d in %s" % (w, h, colours(b)) for w, h, b in images) or "no image"
+    names = ["%d x %d in %s" % (w, h, colours(b)) for w, h, b in images]
+    return " and ".join([", ".join(names[:-1]), names[-1]] if len(names) > 1 else names)
 
 
 def check_rle8(data, width, height):
@@ -105,8 +114,9 @@ def check_rle8(data, width, height):
         raise Unusable("%d bytes follow its run-length data's end-of-bitmap marker" % (len(data) - i))
 
 
-def check_bmp(data, size, compression):
-    """Returns the picture's colour table if the launcher can use it, else raises Unusable."""
+def check_bmp(data, size, compression, why=""):
+    """Returns the picture's colour table if the launcher can use it, else raises Unusable. `why` follows
+    the size the launcher needs when the picture is wrongly sized."""
     width, height = size
     if len(data) < 2 or data[:2] != b"BM":
         raise Unusable("not a BMP file (it does not start with 'BM')")
@@ -123,7 +133,7 @@ def check_bmp(data, size, compression):
     if h < 0:
         raise Unusable("rows stored top-down, the launcher needs them bottom-up")
     if (w, h) != (width, height):
-        raise Unusable("%d x %d pixels, the launcher needs %d x %d" % (w, h, width, height))
+        raise Unusable("%d x %d pixels, the launcher needs %d x %d%s" % (w, h, width, height, why))
     if planes != 1:
         raise Unusable("%d colour planes, the launcher needs 1" % planes)
     if bits != 8:
@@ -174,8 +184,9 @@ def check_bmp(data, size, compression):
     return data[FILE_HEADER + INFO_HEADER : PIXELS_AT]
 
 
-def check_ico(data, required):
-    """Raises Unusable unless the file is an icon holding exactly the required images."""
+def check_ico(data, required, optional=()):
+    """Raises Unusable unless the file is an icon holding the required images and no others than the
+    optional ones."""
     if len(data) < 6:
         raise Unusable("%d bytes, too short for an icon file" % len(data))
     reserved, kind, count = struct.unpack_from("<HHH", data, 0)
@@ -212,49 +223,77 @@ def check_ico(data, required):
                 % (where, length, w, w, colours(bits), INFO_HEADER + table + xor + mask)
             )
         found.append((w, w, bits))
-    if sorted(found) != sorted(required):
-        raise Unusable(
-            "holds %s, the launcher needs %s" % (describe_images(found), describe_images(required))
+    lacking = [image for image in required if image not in found]
+    strange = [image for image in found if image not in required and image not in optional]
+    faults = []
+    if lacking:
+        faults.append("lacks %s, which the launcher needs" % describe_images(lacking))
+    if strange:
+        faults.append(
+            "holds %s, which the launcher does not take (it takes %s)"
+            % (describe_images(strange), describe_images(required + list(optional)))
         )
+    if not faults and found[0] != required[0]:
+        faults.append(
+            "its first image is %s; %s must come first (it is what loads when no size is asked for)"
+            % (describe_images(found[:1]), describe_images(required[:1]))
+        )
+    if faults:
+        raise Unusable("; ".join(faults))
 
 
 def check_folder(folder):
     """One message per unusable file, in a fixed order."""
     if not os.path.isdir(folder):
         return ["%s: no such folder" % display(folder)]
-    problems, tables = [], {}
+    problems = []
 
-    def read(name):
+    def read(name, missing="the launcher needs it"):
         path = os.path.join(folder, name)
         try:
             with open(path, "rb") as f:
                 return f.read()
         except FileNotFoundError:
-            problems.append("%s: missing, the launcher needs it" % display(path))
+            problems.append("%s: missing, %s" % (display(path), missing))
         except OSError as e:
             problems.append("%s: cannot be read (%s)" % (display(path), e.strerror))
         return None
 
-    for name, size, compression in PICTURES:
+    def check_pictures(subfolder, pictures, scale, why="", missing="the launcher needs it"):
+        tables = {}
+        for name, (width, height), compression in pictures:
+            path = os.path.join(subfolder, name)
+            data = read(path, missing)
+            if data is not None:
+                try:
+                    size = (width * scale, height * scale)
+                    tables[name] = check_bmp(data, size, compression, why and why % (width, height, name))
+                except Unusable as e:
+                    problems.append("%s: %s" % (display(os.path.join(folder, path)), e))
+        for name, owner in SHARED_TABLES:
+            if name in tables and owner in tables and tables[name] != tables[owner]:
+                problems.append(
+                    "%s: its colour table differs from %s's, the two must share one table"
+                    % (display(os.path.join(folder, subfolder, name)), owner)
+                )
+
+    check_pictures("", PICTURES, 1)
+    for name, images, optional in ICONS:
         data = read(name)
         if data is not None:
             try:
-                tables[name] = check_bmp(data, size, compression)
+                check_ico(data, images, optional)
             except Unusable as e:
                 problems.append("%s: %s" % (display(os.path.join(folder, name)), e))
-    for name, owner in SHARED_TABLES:
-        if name in tables and owner in tables and tables[name] != tables[owner]:
-            problems.append(
-                "%s: its colour table differs from %s's, the two must share one table"
-                % (display(os.path.join(folder, name)), owner)
-            )
-    for name, images in ICONS:
-        data = read(name)
-        if data is not None:
-            try:
-                check_ico(data, images)
-            except Unusable as e:
-                problems.append("%s: %s" % (display(os.path.join(folder, name)), e))
+    if os.path.isdir(os.path.join(folder, SET_2X)):
+        pictures = [picture for picture in PICTURES if picture[0] in PICTURES_2X]
+        check_pictures(
+            SET_2X,
+            pictures,
+            2,
+            " (twice the %d x %d of the 1x %s)",
+            "a 2x set needs all %d pictures (without a 2x folder the 1x set is drawn larger)" % len(pictures),
+        )
     return problems
 
 

@@ -158,21 +158,23 @@ def write_ico(images):
 
 
 def keep_images(*keep):
-    return lambda data: write_ico([img for n, img in enumerate(ico_images(data)) if n in keep])
+    """The icon with only the images numbered, in the order given."""
+    return lambda data: write_ico([ico_images(data)[n] for n in keep])
 
 
 def as_png_image(data):
-    ((head, _),) = ico_images(data)
-    return write_ico([(head, b"\x89PNG\r\n\x1a\n" + bytes(64))])
+    images = ico_images(data)
+    return write_ico([(images[0][0], b"\x89PNG\r\n\x1a\n" + bytes(64))] + images[1:])
 
 
-def bigger_icon(data):
-    """The icon's 16-colour image announced and stored as 48 x 48."""
-    ((head, blob),) = ico_images(data)
+def with_40_pixel_image(data):
+    """The icon with a 40 x 40 image in 16 colours added, as an icon editor offers."""
+    images = ico_images(data)
+    head, blob = images[0]
     table, mask_stride = 16 * 4, 8
-    xor, andm = bytes(48 * 24), bytes(48 * mask_stride)
-    dib = struct.pack(INFO, 40, 48, 96, 1, 4, 0, len(xor) + len(andm), 0, 0, 0, 0) + blob[40 : 40 + table]
-    return write_ico([(bytes([48, 48]) + head[2:], dib + xor + andm)])
+    xor, andm = bytes(40 * 20), bytes(40 * mask_stride)
+    dib = struct.pack(INFO, 40, 40, 80, 1, 4, 0, len(xor) + len(andm), 0, 0, 0, 0) + blob[40 : 40 + table]
+    return write_ico(images + [(bytes([40, 40]) + head[2:], dib + xor + andm)])
 
 
 def good(name):
@@ -220,21 +222,46 @@ CASES = [
     ("empty face", "readme_normal.bmp", lambda d: b"",
      "readme_normal.bmp: not a BMP file (it does not start with 'BM')"),
     ("missing face", "exit_pressed.bmp", None, "exit_pressed.bmp: missing, the launcher needs it"),
-    ("program icon without its 256-colour image", "setup.ico", keep_images(0),
-     "setup.ico: holds 32 x 32 in 16 colours, "
-     "the launcher needs 32 x 32 in 16 colours and 32 x 32 in 256 colours"),
-    ("chooser icon at 48 pixels", "desktop.ico", bigger_icon,
-     "desktop.ico: holds 48 x 48 in 16 colours, the launcher needs 32 x 32 in 16 colours"),
-    ("chooser icon holding the 256-colour image", "exit.ico", lambda d: keep_images(1)(good("setup.ico")),
-     "exit.ico: holds 32 x 32 in 256 colours, the launcher needs 32 x 32 in 16 colours"),
+    ("program icon without its 256-colour image", "setup.ico", keep_images(0, 2, 3, 4),
+     "setup.ico: lacks 32 x 32 in 256 colours, which the launcher needs"),
+    ("chooser icon with only its larger images", "desktop.ico", keep_images(1, 2),
+     "desktop.ico: lacks 32 x 32 in 16 colours, which the launcher needs"),
+    ("chooser icon with a size the launcher does not take", "convert.ico", with_40_pixel_image,
+     "convert.ico: holds 40 x 40 in 16 colours, which the launcher does not take "
+     "(it takes 32 x 32 in 16 colours, 48 x 48 in 16 colours and 64 x 64 in 16 colours)"),
+    ("chooser icon holding the program's images", "exit.ico", lambda d: good("setup.ico"),
+     "exit.ico: holds 32 x 32 in 256 colours, 16 x 16 in 256 colours, 48 x 48 in 256 colours and "
+     "64 x 64 in 256 colours, which the launcher does not take "
+     "(it takes 32 x 32 in 16 colours, 48 x 48 in 16 colours and 64 x 64 in 16 colours)"),
+    ("chooser icon with only the 256-colour image", "exit.ico", lambda d: keep_images(1)(good("setup.ico")),
+     "exit.ico: lacks 32 x 32 in 16 colours, which the launcher needs; holds 32 x 32 in 256 colours, "
+     "which the launcher does not take "
+     "(it takes 32 x 32 in 16 colours, 48 x 48 in 16 colours and 64 x 64 in 16 colours)"),
+    ("chooser icon with its 64-pixel image first", "acrobat.ico", keep_images(2, 0, 1),
+     "acrobat.ico: its first image is 64 x 64 in 16 colours; 32 x 32 in 16 colours must come first "
+     "(it is what loads when no size is asked for)"),
     ("icon stored as PNG", "acrobat.ico", as_png_image,
      "acrobat.ico: image 1 is stored as PNG, the launcher needs a bitmap image"),
     ("bitmap saved under an icon name", "convert.ico", lambda d: good("install_normal.bmp"),
      "convert.ico: not an icon file (its header is not that of an ICO)"),
     ("icon whose image lies past the end", "osupdate.ico", lambda d: d[:400],
      "osupdate.ico: image 1 lies outside the file"),
-    ("icon directory longer than the file", "companionlink.ico", patch(4, "H", 200),
-     "companionlink.ico: its directory of 200 images does not fit in the file"),
+    ("icon directory longer than the file", "companionlink.ico", patch(4, "H", 400),
+     "companionlink.ico: its directory of 400 images does not fit in the file"),
+    # The 2x set: the same rules at twice the size, and all ten pictures once there is a 2x folder.
+    ("2x background at the 1x size", "2x/background.bmp", lambda d: good("background.bmp"),
+     "2x/background.bmp: 440 x 440 pixels, the launcher needs 880 x 880 (twice the 440 x 440 of the 1x "
+     "background.bmp)"),
+    ("2x face a row short", "2x/readme_hover.bmp", header("height", 89),
+     "2x/readme_hover.bmp: 330 x 89 pixels, the launcher needs 330 x 90 (twice the 165 x 45 of the 1x "
+     "readme_hover.bmp)"),
+    ("2x face missing", "2x/exit_hover.bmp", None,
+     "2x/exit_hover.bmp: missing, a 2x set needs all 10 pictures (without a 2x folder the 1x set is drawn "
+     "larger)"),
+    ("2x face saved as true colour", "2x/install_pressed.bmp", as_24bit,
+     "2x/install_pressed.bmp: 24 bits per pixel, the launcher needs 8"),
+    ("2x exit face with its own table", "2x/exit_normal.bmp", patch(54 + 4 * 200, "B", 0x11),
+     "2x/exit_normal.bmp: its colour table differs from background.bmp's, the two must share one table"),
 ]
 # fmt: on
 
@@ -269,6 +296,18 @@ class CheckArt(unittest.TestCase):
                 code, lines, _ = run_checker("art", self.work)
                 self.assertEqual((code, lines), (1, ["art/" + message]))
 
+    def test_art_without_a_2x_set_or_larger_icons_is_accepted(self):
+        folder = self.copy_of_good_art()
+        shutil.rmtree(os.path.join(folder, "2x"))
+        for name in os.listdir(folder):
+            if name.endswith(".ico"):
+                keep = (0, 1) if name == "setup.ico" else (0,)
+                with open(os.path.join(folder, name), "rb") as f:
+                    data = keep_images(*keep)(f.read())
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+        self.assertEqual(run_checker("art", self.work), (0, [], ""))
+
     def test_absolute_folder_outside_the_current_one_is_named_as_given(self):
         folder = self.copy_of_good_art()
         os.remove(os.path.join(folder, "setup.ico"))
@@ -298,7 +337,12 @@ class CheckArt(unittest.TestCase):
 
         rng = random.Random(20240611)  # fixed: the same damaged files on every run
         rules = [(n, lambda d, s=s, c=c: check_art.check_bmp(d, s, c)) for n, s, c in check_art.PICTURES]
-        rules += [(n, lambda d, i=i: check_art.check_ico(d, i)) for n, i in check_art.ICONS]
+        rules += [
+            ("2x/" + n, lambda d, s=s, c=c: check_art.check_bmp(d, (2 * s[0], 2 * s[1]), c, "twice"))
+            for n, s, c in check_art.PICTURES
+            if n in check_art.PICTURES_2X
+        ]
+        rules += [(n, lambda d, i=i, o=o: check_art.check_ico(d, i, o)) for n, i, o in check_art.ICONS]
         for name, check in rules:
             data = good(name)
             for _ in range(200):
@@ -327,10 +371,17 @@ class CheckArt(unittest.TestCase):
 
 class Generator(unittest.TestCase):
     def test_committed_art_is_what_the_generator_draws(self):
+        def files(folder):
+            return sorted(
+                os.path.relpath(os.path.join(top, name), folder)
+                for top, _, names in os.walk(folder)
+                for name in names
+            )
+
         with tempfile.TemporaryDirectory() as out:
             subprocess.run([sys.executable, GENERATOR, out], check=True)
-            drawn = sorted(os.listdir(out))
-            self.assertEqual(drawn, sorted(os.listdir(GOOD_ART)))
+            drawn = files(out)
+            self.assertEqual(drawn, files(GOOD_ART))
             for name in drawn:
                 with self.subTest(name):
                     with open(os.path.join(out, name), "rb") as a, open(

@@ -174,14 +174,18 @@ BITMAPS = {  # width, height, compression, bytes of pixels
 }
 SHARED_TABLES = [(144, 143), (145, 140)]
 
-ICONS = {  # images of each group as (width, height, bits per pixel); 128 must be the first group
-    128: [(32, 32, 4), (32, 32, 8)],
-    147: [(32, 32, 4)],
-    148: [(32, 32, 4)],
-    150: [(32, 32, 4)],
-    151: [(32, 32, 4)],
-    152: [(32, 32, 4)],
-    153: [(32, 32, 4)],
+# Images of each group as (width, height, bits per pixel); 128 must be the first group. The 32-pixel images
+# come first: they are what loads when no size is asked for. The others serve displays of more than 96
+# pixels per inch (and lists of small icons).
+CHOOSER_ICON = [(32, 32, 4), (48, 48, 4), (64, 64, 4)]
+ICONS = {
+    128: [(32, 32, 4), (32, 32, 8), (16, 16, 8), (48, 48, 8), (64, 64, 8)],
+    147: CHOOSER_ICON,
+    148: CHOOSER_ICON,
+    150: CHOOSER_ICON,
+    151: CHOOSER_ICON,
+    152: CHOOSER_ICON,
+    153: CHOOSER_ICON,
 }
 
 VERSION_FIXED = {
@@ -215,6 +219,29 @@ IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
 # Windows' own libraries the program may import. Anything else would be looked for beside Setup.exe on
 # the CD first; winmm in particular is loaded from the system folder at run time, never imported.
 ALLOWED_IMPORTS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
+# Functions for displays of more than 96 pixels per inch that only newer Windows has (8.1, 10 1607 and
+# later). Imported, they would stop the program from starting on older Windows, so it looks them up at
+# run time instead.
+LATE_DPI_FUNCTIONS = {
+    "AdjustWindowRectExForDpi",
+    "AreDpiAwarenessContextsEqual",
+    "EnableNonClientDpiScaling",
+    "GetAwarenessFromDpiAwarenessContext",
+    "GetDpiForMonitor",
+    "GetDpiForSystem",
+    "GetDpiForWindow",
+    "GetDpiFromDpiAwarenessContext",
+    "GetSystemDpiForProcess",
+    "GetSystemMetricsForDpi",
+    "GetThreadDpiAwarenessContext",
+    "GetWindowDpiAwarenessContext",
+    "LogicalToPhysicalPointForPerMonitorDPI",
+    "PhysicalToLogicalPointForPerMonitorDPI",
+    "SetProcessDpiAwareness",
+    "SetProcessDpiAwarenessContext",
+    "SetThreadDpiAwarenessContext",
+    "SystemParametersInfoForDpi",
+}
 
 
 class Reader:
@@ -382,10 +409,18 @@ class Checker:
                 "PE",
                 "subsystem %d, expected the Windows GUI subsystem (2)" % self.pe.OPTIONAL_HEADER.Subsystem,
             )
-        imported = [e.dll.decode("ascii", "replace") for e in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])]
-        imported += [
-            e.dll.decode("ascii", "replace") for e in getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])
-        ]
+        entries = list(getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", []))
+        entries += getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])
+        imported = [e.dll.decode("ascii", "replace") for e in entries]
+        for entry in entries:
+            for function in entry.imports:
+                name = (function.name or b"").decode("ascii", "replace")
+                if name in LATE_DPI_FUNCTIONS:
+                    self.fail(
+                        "imports",
+                        "%s is imported from %s; older Windows lack it, the program must look it up at "
+                        "run time" % (name, entry.dll.decode("ascii", "replace")),
+                    )
         for dll in imported:
             if dll.lower() == "winmm.dll":
                 self.fail("imports", "winmm.dll is imported; the program must load it from the system folder")
