@@ -1,5 +1,6 @@
 #include "launcher/ComponentDialog.h"
 #include "launcher/LaunchRules.h"
+#include "framework/PathRules.h"
 #include "res/resource.h"
 
 namespace {
@@ -28,7 +29,7 @@ DWORD CreateEmptyMarker() {
 // impossible) or reported that it could not start the installer: the caller starts it then.
 BOOL InstallThroughElevatedCopy(HWND hwnd) {
     const CString self = AfxGetModulePath();
-    const CString folder = self.Left(self.ReverseFind('\\') + 1);
+    const CString folder = fw::FolderFromPath(self);
     HANDLE hProcess = nullptr;
     if (!AfxStartElevated(hwnd, self, kElevatedInstallArgument, folder, SW_SHOWNORMAL, &hProcess))
         return FALSE;
@@ -48,8 +49,7 @@ BOOL InstallThroughElevatedCopy(HWND hwnd) {
 
 // The disc's installer by its full path in the program's own folder, "" when it is not there.
 CString OwnInstallerPath() {
-    const CString self = AfxGetModulePath();
-    const CString path = self.Left(self.ReverseFind('\\') + 1) + kInstallerFile;
+    const CString path = fw::FolderFromPath(AfxGetModulePath()) + kInstallerFile;
     return AfxIsExistingFile(path) ? path : CString();
 }
 } // namespace
@@ -142,7 +142,7 @@ int RunElevatedInstall() {
     const CString installer = OwnInstallerPath();
     if (installer.IsEmpty())
         return kExitInstallerNotStarted;
-    const CString folder = installer.Left(installer.ReverseFind('\\') + 1);
+    const CString folder = fw::FolderFromPath(installer);
     const bool bStarted = INT_PTR(AfxShellExecute(nullptr, "open", installer, nullptr, folder, SW_SHOW)) > 32;
     return bStarted ? kExitInstallerStarted : kExitInstallerNotStarted;
 }
