@@ -104,6 +104,18 @@ void CIconButton::OnMouseMove(UINT nFlags, CPoint point) {
         return;
     if (!m_bFlat)
         return;
+    // A button that cannot be used (its dialog blocked behind a prompt, as the chooser is behind the
+    // restart prompt) neither lights up nor keeps the pointer: its capture would take the clicks meant
+    // for the window in front.
+    if (!AfxIsControlAvailable(m_hWnd)) {
+        if (m_bMouseOver) {
+            m_bMouseOver = FALSE;
+            Invalidate(TRUE);
+        }
+        if (::GetCapture() == m_hWnd && !(nFlags & MK_LBUTTON))
+            ::ReleaseCapture();
+        return;
+    }
     if (::GetCapture() != m_hWnd && GetOwner().m_hWnd) {
         m_bMouseOver = TRUE;
         SetCapture();

@@ -561,6 +561,29 @@ TEST(IconButtonTracking, CaptureLossEndsTheHoverLookAndLeavesTheNewCaptureAlone)
     }
 }
 
+// A button that cannot be used (its window disabled behind a prompt) takes neither the look nor the
+// capture, and lets go of a capture it held once a move arrives: the clicks belong to the prompt.
+TEST(IconButtonTracking, AButtonThatCannotBeUsedLetsThePointerGo) {
+    struct Case {
+        const char* name;
+        bool hoveredBefore;
+    };
+    const Case cases[] = {{"the pointer arrives", false}, {"the pointer was there already", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ButtonOnHost b("Blocked", 100, 40);
+        if (c.hoveredBefore) {
+            ::SendMessageA(b.hButton, WM_MOUSEMOVE, 0, MAKELPARAM(50, 20));
+            ASSERT_EQ(::GetCapture(), b.hButton);
+        }
+        b.host.EnableWindow(FALSE);
+        ::SendMessageA(b.hButton, WM_MOUSEMOVE, 0, MAKELPARAM(51, 21));
+        EXPECT_FALSE(b.button->m_bMouseOver) << "no hover look on a button that cannot be used";
+        EXPECT_NE(::GetCapture(), b.hButton) << "the capture would take the prompt's clicks";
+        b.host.EnableWindow(TRUE);
+    }
+}
+
 // Where the moves outside do not arrive (the pointer left every window of the program), the leave that
 // the button asked for ends the look and the capture; told while the pointer is still on the button,
 // it changes nothing.
