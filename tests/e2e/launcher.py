@@ -14,7 +14,7 @@ import time
 import sys
 from pathlib import Path
 
-from harness import POLL_INTERVAL_S, WINDOW_TIMEOUT_S, Session, grab_screen, run_cases, windows_path
+from harness import POLL_INTERVAL_S, WINDOW_TIMEOUT_S, Session, Window, grab_screen, run_cases, windows_path
 
 FACE_LEFT = 266
 FACE_TOPS = {"install": 60, "readme": 198, "exit": 336}
@@ -93,19 +93,34 @@ def start_launcher(s: Session, files: dict[str, Path] | None = None, env: dict[s
 
     # The window exists (with its property) before it is sized, placed and shown: wait until it is
     # visible at its final size (any size when none is given), stays where it is, and stands where the
-    # X server shows it. Under load Wine now and then keeps a place for the window that the screen
-    # does not show (seen: Wine at 0,0, the screen centred): every look at the screen and every
-    # pointer position would then miss the window.
+    # X server shows it.
+    def find():
+        return next((w for w in s.windows(prop="Setup") if w.visible and (size is None or w.size == size)), None)
+
+    try:
+        window = wait_in_place(s, "the launcher window", find)
+    except AssertionError:
+        seen = [(w.rect, w.visible) for w in s.windows(prop="Setup")]
+        raise AssertionError(f"the launcher window never stood still where the screen shows it: Wine says "
+                             f"{seen}, the screen {x_places('Setup')}") from None
+    return process, window
+
+
+def wait_in_place(s: Session, what: str, find) -> Window:
+    """Waits until the window find() returns is visible, stays where it is, and stands where the X server
+    shows it. Under load Wine now and then keeps a place for a window that the screen does not show
+    (seen: Wine at 0,0, the screen centred, for the launcher and for the restart prompt): every look at
+    the screen and every pointer position would then miss the window."""
     nudged: list[bool] = []
 
     def placed():
-        first = [w for w in s.windows(prop="Setup") if w.visible and (size is None or w.size == size)]
-        if not first:
+        first = find()
+        if first is None:
             return None
         for _ in range(2):
             time.sleep(0.2)
-            again = s.window(first[0].hwnd)
-            if again is None or again.rect != first[0].rect:
+            again = s.window(first.hwnd)
+            if again is None or again.rect != first.rect:
                 return None
         shown = x_places(again.title)
         if shown and again.rect[:2] not in shown:
@@ -118,13 +133,7 @@ def start_launcher(s: Session, files: dict[str, Path] | None = None, env: dict[s
             return None
         return again
 
-    try:
-        window = s.wait_until("the launcher window, shown in its place", placed)
-    except AssertionError:
-        seen = [(w.rect, w.visible) for w in s.windows(prop="Setup")]
-        raise AssertionError(f"the launcher window never stood still where the screen shows it: Wine says "
-                             f"{seen}, the screen {x_places('Setup')}") from None
-    return process, window
+    return s.wait_until(f"{what}, shown in its place", placed)
 
 
 def x_places(title: str) -> list[tuple[int, int]]:

@@ -9,7 +9,7 @@ from __future__ import annotations
 import sys
 
 from harness import Session, Window, run_cases
-from launcher import Screen
+from launcher import Screen, wait_in_place
 from workflow import caption_painted, click, click_face, start_from_demo_cd, started_programs, text_painted, wait_chooser
 
 WM_TIMER = 0x0113
@@ -21,7 +21,9 @@ IDCANCEL = 2
 
 
 def wait_prompt(s: Session) -> Window:
-    return s.wait_until("the restart prompt", lambda: next(
+    """The restart prompt, once it stands where the screen shows it (so that a click on its buttons
+    lands on them)."""
+    return wait_in_place(s, "the restart prompt", lambda: next(
         (w for w in s.windows(title=PROMPT_CAPTION) if w.visible), None))
 
 
