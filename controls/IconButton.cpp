@@ -108,12 +108,7 @@ void CIconButton::OnMouseMove(UINT nFlags, CPoint point) {
     // restart prompt) neither lights up nor keeps the pointer: its capture would take the clicks meant
     // for the window in front.
     if (!AfxIsControlAvailable(m_hWnd)) {
-        if (m_bMouseOver) {
-            m_bMouseOver = FALSE;
-            Invalidate(TRUE);
-        }
-        if (::GetCapture() == m_hWnd && !(nFlags & MK_LBUTTON))
-            ::ReleaseCapture();
+        EndHoverLook((nFlags & MK_LBUTTON) != 0);
         return;
     }
     if (::GetCapture() != m_hWnd && GetOwner().m_hWnd) {
@@ -130,12 +125,16 @@ void CIconButton::OnMouseMove(UINT nFlags, CPoint point) {
     GetClientRect(&rcClient);
     if (rcClient.PtInRect(point))
         return;
+    // Dragged out with the button held: the control's own processing still decides the click.
+    EndHoverLook((nFlags & MK_LBUTTON) != 0);
+}
+
+void CIconButton::EndHoverLook(bool bKeepCapture) {
     if (m_bMouseOver) {
         m_bMouseOver = FALSE;
         Invalidate(TRUE);
     }
-    // Dragged out with the button held: the control's own processing still decides the click.
-    if (!(nFlags & MK_LBUTTON))
+    if (!bKeepCapture && ::GetCapture() == m_hWnd)
         ::ReleaseCapture();
 }
 
@@ -167,16 +166,10 @@ LRESULT CIconButton::OnMouseLeave(WPARAM, LPARAM) {
     ::ScreenToClient(m_hWnd, &point);
     CRect rcClient;
     GetClientRect(&rcClient);
-    // A leave is only told once; with the pointer still over the button nothing has changed.
-    if (!rcClient.PtInRect(point)) {
-        if (m_bMouseOver) {
-            m_bMouseOver = FALSE;
-            Invalidate(TRUE);
-        }
-        // As a move outside would: a press dragged out keeps the capture for the control's own click.
-        if (::GetCapture() == m_hWnd && !(::GetKeyState(VK_LBUTTON) & 0x8000))
-            ::ReleaseCapture();
-    }
+    // A leave is only told once; with the pointer still over the button nothing has changed. Else as a
+    // move outside would.
+    if (!rcClient.PtInRect(point))
+        EndHoverLook((::GetKeyState(VK_LBUTTON) & 0x8000) != 0);
     return Default();
 }
 
@@ -207,9 +200,7 @@ LRESULT CIconButton::OnSetStyle(WPARAM wParam, LPARAM lParam) {
     const BOOL bDefault = nType == BS_DEFPUSHBUTTON;
     const BOOL bChanged = bDefault != m_bDefault;
     m_bDefault = bDefault;
-    const LRESULT result =
-        DefWindowProc(BM_SETSTYLE, (GetStyle() & 0xF0) | BS_OWNERDRAW, bChanged ? lParam : FALSE);
-    return result;
+    return DefWindowProc(BM_SETSTYLE, (GetStyle() & 0xF0) | BS_OWNERDRAW, bChanged ? lParam : FALSE);
 }
 
 BOOL CIconButton::OnSetCursor(CWnd*, UINT, UINT) {

@@ -71,6 +71,8 @@ protected:
     COLORREF m_crActiveText = 0;
 
 private:
+    // Ends the hover look, and lets the capture go unless kept for a press dragged out.
+    void EndHoverLook(bool bKeepCapture);
     void DrawButtonIcon(CDC* pDC, const CString& strCaption, const CRect& rcItem, CRect& rcCaption,
                         BOOL bPressed, BOOL bDisabled);
 };

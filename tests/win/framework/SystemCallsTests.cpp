@@ -285,24 +285,25 @@ DWORD WINAPI RecordWaitLimit(DWORD nCount, const HANDLE*, DWORD nTimeoutMs, DWOR
 TEST(SentMessageWait, WakingForMessagesDoesNotLengthenTheWait) {
     struct Case {
         const char* name;
+        DWORD start;
         DWORD limit;
         DWORD step;
         DWORD wakes;
         std::vector<DWORD> limits;
     };
     const Case cases[] = {
-        {"no message", 1000, 600, 0, {1000}},
-        {"one message after 600 ms", 1000, 600, 1, {1000, 400}},
-        {"two messages, 400 ms apart", 1000, 400, 2, {1000, 600, 200}},
-        {"the time used up", 1000, 700, 2, {1000, 300, 0}},
-        {"no limit", INFINITE, 600, 2, {INFINITE, INFINITE, INFINITE}},
-        {"the clock wraps round", 1000, 600, 1, {1000, 400}},
+        {"no message", 5000, 1000, 600, 0, {1000}},
+        {"one message after 600 ms", 5000, 1000, 600, 1, {1000, 400}},
+        {"two messages, 400 ms apart", 5000, 1000, 400, 2, {1000, 600, 200}},
+        {"the time used up", 5000, 1000, 700, 2, {1000, 300, 0}},
+        {"no limit", 5000, INFINITE, 600, 2, {INFINITE, INFINITE, INFINITE}},
+        {"the clock wraps round", 0xFFFFFF00, 1000, 600, 1, {1000, 400}},
     };
     test::ImportPatch clock("kernel32.dll", "GetTickCount", reinterpret_cast<void*>(&StandingClock));
     test::ImportPatch wait("user32.dll", "MsgWaitForMultipleObjectsEx",
                            reinterpret_cast<void*>(&RecordWaitLimit));
     for (const Case& c : cases) {
-        g_clock = std::strcmp(c.name, "the clock wraps round") == 0 ? 0xFFFFFF00 : 5000;
+        g_clock = c.start;
         g_clockStep = c.step;
         g_wakesLeft = c.wakes;
         g_waitLimits.clear();
