@@ -87,7 +87,11 @@ static void write_log_line(void) {
         return;
     wsprintfA(line, "%s\t%s\t%s\r\n", name, args, cwd);
 
-    /* One write in append mode, so that stand-ins started together do not mix their lines. */
+    /* One write in append mode. Append mode alone does not keep stand-ins started together from
+       overwriting each other's lines (Wine finds the end and writes there in two steps), so the
+       open-write-close is also held under one named mutex that every stand-in shares. */
+    HANDLE lock = CreateMutexA(NULL, FALSE, "StandinLogWriter");
+    DWORD waited = lock ? WaitForSingleObject(lock, 10000) : WAIT_FAILED;
     HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     if (file != INVALID_HANDLE_VALUE) {
@@ -95,6 +99,10 @@ static void write_log_line(void) {
         WriteFile(file, line, (DWORD)strlen(line), &written, NULL);
         CloseHandle(file);
     }
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+        ReleaseMutex(lock);
+    if (lock)
+        CloseHandle(lock);
     free(line);
 }
 
