@@ -1,4 +1,5 @@
 #include "controls/BitmapDialog.h"
+#include "controls/ScaledBitmap.h"
 #include <mbstring.h>
 
 namespace {
@@ -27,7 +28,27 @@ void CBitmapDialog::DoDataExchange(CDataExchange*) {}
 
 BOOL CBitmapDialog::SetBitmap(UINT nIDResource, int nMode) {
     m_nBackgroundMode = nMode;
+    m_bmScaled.DeleteObject();
+    m_sizeScaled = CSize();
     return m_dib.LoadFromResource(MAKEINTRESOURCEA(nIDResource));
+}
+
+BOOL CBitmapDialog::DrawScaledBackground(CDC* pDC, int cx, int cy) {
+    if (!m_bmScaled.m_hObject || m_sizeScaled != CSize(cx, cy)) {
+        m_bmScaled.DeleteObject();
+        m_sizeScaled = CSize(cx, cy);
+        m_bmScaled.Attach(CreateScaledBitmap(m_dib.GetBitmapInfo(), m_dib.GetBits(), cx, cy));
+    }
+    if (!m_bmScaled.m_hObject)
+        return FALSE;
+    const HDC hMemDC = ::CreateCompatibleDC(pDC->GetSafeHdc());
+    if (!hMemDC)
+        return FALSE;
+    const HGDIOBJ hPrevious = ::SelectObject(hMemDC, m_bmScaled.m_hObject);
+    const BOOL bDrawn = ::BitBlt(pDC->GetSafeHdc(), 0, 0, cx, cy, hMemDC, 0, 0, SRCCOPY);
+    ::SelectObject(hMemDC, hPrevious);
+    ::DeleteDC(hMemDC);
+    return bDrawn;
 }
 
 BOOL CBitmapDialog::OnEraseBkgnd(CDC* pDC) {
@@ -40,7 +61,9 @@ BOOL CBitmapDialog::OnEraseBkgnd(CDC* pDC) {
 
     switch (m_nBackgroundMode) {
     case BackgroundStretch:
-        m_dib.Stretch(pDC, 0, 0, cw, ch);
+        // At the picture's own size (96 pixels per inch) it is drawn as it is, with its palette.
+        if ((cw == m_dib.GetWidth() && ch == m_dib.GetHeight()) || !DrawScaledBackground(pDC, cw, ch))
+            m_dib.Stretch(pDC, 0, 0, cw, ch);
         return TRUE;
     case BackgroundCenter:
         Default();

@@ -37,7 +37,13 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
+    // Stretched over a client area of another size than the picture (a display of more than 96 pixels
+    // per inch): the picture drawn once at that size with a halftone filter, then copied on each erase.
+    BOOL DrawScaledBackground(CDC* pDC, int cx, int cy);
+
     CDib m_dib;
+    CBitmap m_bmScaled; // the picture at m_sizeScaled, made when first needed
+    CSize m_sizeScaled;
     int m_nBackgroundMode;
     CBrush m_brNull; // the stock hollow brush; deleting a stock object does nothing
     UINT m_nIDContextMenu = 0;

@@ -1,6 +1,7 @@
 #include "controls/HoverBitmapButton.h"
 #include "controls/Effects.h"
 #include "framework/Accessible.h"
+#include "framework/Dpi.h"
 #include <initializer_list>
 
 namespace {
@@ -8,7 +9,7 @@ const char kHoverSound[] = "focus.wav";
 // The pause between showing the hover face on release and running the action, so the face is seen.
 const DWORD kClickPauseMs = 100;
 // The focus frame: this many pixels inside the picture's edge, white outside black, so it shows on
-// light and dark art alike.
+// light and dark art alike (pixels at 96 per inch; each band and the inset scale with the density).
 const int kFocusInset = 2;
 // A key message's bit for "the key was already down": an auto-repeat.
 const LPARAM kKeyWasDown = LPARAM(1) << 30;
@@ -131,10 +132,12 @@ void CHoverBitmapButton::OnPaint() {
     CClientDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    rc.DeflateRect(kFocusInset, kFocusInset);
-    ::FrameRect(dc.GetSafeHdc(), &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    rc.DeflateRect(1, 1);
-    ::FrameRect(dc.GetSafeHdc(), &rc, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    const UINT nDpi = fw::GetWindowDpi(m_hWnd);
+    const int nBand = fw::ScaleForDpi(1, nDpi);
+    rc.DeflateRect(fw::ScaleForDpi(kFocusInset, nDpi), fw::ScaleForDpi(kFocusInset, nDpi));
+    for (int nStock : {WHITE_BRUSH, BLACK_BRUSH})
+        for (int i = 0; i < nBand; ++i, rc.DeflateRect(1, 1))
+            ::FrameRect(dc.GetSafeHdc(), &rc, static_cast<HBRUSH>(::GetStockObject(nStock)));
 }
 
 void CHoverBitmapButton::OnSetFocus(CWnd*) {

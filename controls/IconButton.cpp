@@ -51,13 +51,13 @@ void CIconButton::SetIcon(UINT nIconActive, UINT nIconNormal, BYTE cxIcon, BYTE 
     if (m_hIconActive)
         ::DestroyIcon(m_hIconActive);
 
-    // Size 0 x 0 without LR_DEFAULTSIZE: the icon comes at the resource's own size.
+    // The icon at the size asked for: the file's image of that size, or the nearest drawn to it.
     HINSTANCE hInst = AfxGetResourceHandle();
-    m_hIconActive = static_cast<HICON>(
-        ::LoadImageA(hInst, MAKEINTRESOURCEA(LOWORD(nIconActive)), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+    m_hIconActive = static_cast<HICON>(::LoadImageA(hInst, MAKEINTRESOURCEA(LOWORD(nIconActive)), IMAGE_ICON,
+                                                    cxIcon, cyIcon, LR_DEFAULTCOLOR));
     if (nIconNormal != 0)
-        m_hIconNormal = static_cast<HICON>(
-            ::LoadImageA(hInst, MAKEINTRESOURCEA(LOWORD(nIconNormal)), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+        m_hIconNormal = static_cast<HICON>(::LoadImageA(hInst, MAKEINTRESOURCEA(LOWORD(nIconNormal)),
+                                                        IMAGE_ICON, cxIcon, cyIcon, LR_DEFAULTCOLOR));
     else
         m_hIconNormal = m_hIconActive;
     m_cxIcon = cxIcon;

@@ -14,6 +14,8 @@ using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
 using EnableNonClientDpiScalingFn = BOOL(WINAPI*)(HWND);
+using SetDialogDpiChangeBehaviorFn = BOOL(WINAPI*)(HWND, int, int);
+constexpr int kDialogDpiChangeDisableAll = 1; // DDC_DISABLE_ALL
 
 UINT ScreenDpi() {
     const HDC hdc = ::GetDC(nullptr);
@@ -45,6 +47,12 @@ BOOL AdjustWindowRectForDpi(RECT* pRect, DWORD dwStyle, DWORD dwExStyle, UINT dp
 int GetSystemMetricForDpi(int nIndex, UINT dpi) {
     static const auto pMetrics = LateUser32<GetSystemMetricsForDpiFn>("GetSystemMetricsForDpi");
     return pMetrics ? pMetrics(nIndex, dpi) : ::GetSystemMetrics(nIndex);
+}
+
+void KeepDialogLayoutOnDpiChange(HWND hDlg) {
+    static const auto pSet = LateUser32<SetDialogDpiChangeBehaviorFn>("SetDialogDpiChangeBehavior");
+    if (pSet && hDlg)
+        pSet(hDlg, kDialogDpiChangeDisableAll, kDialogDpiChangeDisableAll);
 }
 
 void EnableNonClientScaling(HWND hWnd) {

@@ -16,6 +16,9 @@ int ScaleForWindow(HWND hWnd, int length);
 BOOL AdjustWindowRectForDpi(RECT* pRect, DWORD dwStyle, DWORD dwExStyle, UINT dpi);
 // GetSystemMetricsForDpi where it exists, else GetSystemMetrics.
 int GetSystemMetricForDpi(int nIndex, UINT dpi);
+// Keeps the dialog manager of Windows 10 1703 and later from scaling the dialog's controls and font
+// when it moves to a monitor of another density (the dialog lays itself out). Nothing elsewhere.
+void KeepDialogLayoutOnDpiChange(HWND hDlg);
 // Asks Windows 10 1607's predecessor (per-monitor v1) to scale the window's caption and frame; call it
 // from WM_NCCREATE. Does nothing where the call is missing (v2 scales them by itself).
 void EnableNonClientScaling(HWND hWnd);

@@ -1,4 +1,5 @@
 #include "launcher/ComponentDialog.h"
+#include "framework/Dpi.h"
 #include "launcher/LaunchRules.h"
 #include "framework/PathRules.h"
 #include "res/resource.h"
@@ -7,7 +8,7 @@ namespace {
 // Left behind for the suite's installer, which reads its presence: created empty before it starts.
 const char kMarkerFile[] = "C:\\Zelto.dat";
 const char kInstallerFile[] = "Marlo.exe";
-constexpr BYTE kIconSize = 32;
+constexpr int kIconSize = 32; // at 96 pixels per inch
 // The elevated copy only makes a file and starts a program; one that takes longer than this is
 // taken to have started the installer, so that it never starts twice.
 constexpr DWORD kElevatedCopyTimeoutMs = 30000;
@@ -79,13 +80,14 @@ void CComponentDialog::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CComponentDialog::OnInitDialog() {
     CDialog::OnInitDialog();
-    // One icon serves for both states (0 as the normal icon).
-    m_btnInstallDesktop.SetIcon(IDI_DESKTOP, 0, kIconSize, kIconSize);
-    m_btnAcrobat.SetIcon(IDI_ACROBAT, 0, kIconSize, kIconSize);
-    m_btnExit.SetIcon(IDI_EXIT, 0, kIconSize, kIconSize);
-    m_btnCompanionLink.SetIcon(IDI_COMPANIONLINK, 0, kIconSize, kIconSize);
-    m_btnOsUpdate.SetIcon(IDI_OSUPDATE, 0, kIconSize, kIconSize);
-    m_btnConvert.SetIcon(IDI_CONVERT, 0, kIconSize, kIconSize);
+    // One icon serves for both states (0 as the normal icon), at the chooser's density.
+    const BYTE size = BYTE(fw::ScaleForWindow(m_hWnd, kIconSize));
+    m_btnInstallDesktop.SetIcon(IDI_DESKTOP, 0, size, size);
+    m_btnAcrobat.SetIcon(IDI_ACROBAT, 0, size, size);
+    m_btnExit.SetIcon(IDI_EXIT, 0, size, size);
+    m_btnCompanionLink.SetIcon(IDI_COMPANIONLINK, 0, size, size);
+    m_btnOsUpdate.SetIcon(IDI_OSUPDATE, 0, size, size);
+    m_btnConvert.SetIcon(IDI_CONVERT, 0, size, size);
     CenterWindow();
     return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "launcher/LaunchDialog.h"
 #include "controls/Effects.h"
+#include "controls/ScaledBitmap.h"
+#include "framework/Dpi.h"
 #include "launcher/ComponentDialog.h"
 #include "launcher/ReadmeOpener.h"
 #include "res/resource.h"
@@ -23,6 +25,37 @@ constexpr ButtonPlace kButtonPlaces[] = {
     {IDC_LAUNCH_QUIT, 336},
 };
 
+// The bitmap of a 1x resource at the density: as it is at 96 pixels per inch; the 2x set's at twice
+// the size; otherwise the 2x picture (or, in art without a 2x set, the 1x one) drawn at the size.
+BOOL LoadBitmapForDpi(CBitmap& bitmap, UINT nID, UINT nDpi) {
+    bitmap.DeleteObject();
+    if (nDpi == fw::kDefaultDpi)
+        return bitmap.LoadBitmap(nID);
+    CBitmap base;
+    BITMAP bm{};
+    if (!base.LoadBitmap(nID) || !base.GetBitmap(&bm))
+        return FALSE;
+    const CSize size(fw::ScaleForDpi(bm.bmWidth, nDpi), fw::ScaleForDpi(bm.bmHeight, nDpi));
+    CBitmap twice;
+    BITMAP bm2{};
+    if (nDpi > fw::kDefaultDpi && twice.LoadBitmap(nID + IDB_2X_OFFSET) && twice.GetBitmap(&bm2)) {
+        if (CSize(bm2.bmWidth, bm2.bmHeight) == size)
+            return bitmap.Attach(twice.Detach());
+        return bitmap.Attach(CreateScaledBitmap(twice, size.cx, size.cy));
+    }
+    return bitmap.Attach(CreateScaledBitmap(base, size.cx, size.cy));
+}
+
+// The resource that holds the background at the density: the 2x set's above 96 pixels per inch when
+// the art has one.
+UINT BackgroundForDpi(UINT nDpi) {
+    const UINT nTwice = IDB_BACKGROUND + IDB_2X_OFFSET;
+    return nDpi > fw::kDefaultDpi &&
+                   ::FindResourceA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nTwice), MAKEINTRESOURCEA(2))
+               ? nTwice
+               : IDB_BACKGROUND;
+}
+
 // A second start of the program finds this window by a property named after the executable.
 LPCSTR InstancePropertyName() {
     CWinApp* pApp = AfxGetApp();
@@ -38,6 +71,7 @@ ON_WM_QUERYDRAGICON()
 ON_COMMAND(ID_MENU_INSTALL, OnMenuInstall)
 ON_COMMAND(ID_MENU_README, OnMenuReadme)
 ON_COMMAND(ID_MENU_EXIT, OnMenuExit)
+ON_MESSAGE(WM_DPICHANGED, OnDpiChanged)
 END_MESSAGE_MAP()
 
 CLaunchDialog::CLaunchDialog(CWnd* pParent)
@@ -70,7 +104,9 @@ void CLaunchDialog::OnDestroy() {
 
 BOOL CLaunchDialog::OnInitDialog() {
     CBitmapDialog::OnInitDialog();
-    SetBitmap(IDB_BACKGROUND, BackgroundStretch);
+    // The dialog manager of Windows 10 1703 and later would scale the template's controls and font on
+    // a move to another monitor; the launcher lays itself out in pixels instead.
+    fw::KeepDialogLayoutOnDpiChange(m_hWnd);
 
     SendMessage(WM_SETICON, ICON_BIG, LPARAM(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, LPARAM(m_hIcon));
@@ -79,28 +115,14 @@ BOOL CLaunchDialog::OnInitDialog() {
     // template gave, rather than shrinking the window to nothing.
     CRect rcWindow;
     GetWindowRect(&rcWindow);
-    CSize size = rcWindow.Size();
+    m_sizeBase = rcWindow.Size();
     CBitmap background;
     BITMAP bm{};
     if (background.LoadBitmap(IDB_BACKGROUND) && background.GetBitmap(&bm) && bm.bmWidth > 0 &&
         bm.bmHeight > 0)
-        size = CSize(bm.bmWidth, bm.bmHeight);
+        m_sizeBase = CSize(bm.bmWidth, bm.bmHeight);
 
     SetWindowText("Setup");
-    SetWindowPos(&wndTop, 0, 0, size.cx, size.cy, SWP_NOMOVE);
-
-    g_bmInstallNormal.LoadBitmap(IDB_INSTALL_NORMAL);
-    g_bmInstallHover.LoadBitmap(IDB_INSTALL_HOVER);
-    g_bmInstallPressed.LoadBitmap(IDB_INSTALL_PRESSED);
-    g_bmReadmeNormal.LoadBitmap(IDB_README_NORMAL);
-    g_bmReadmeHover.LoadBitmap(IDB_README_HOVER);
-    g_bmReadmePressed.LoadBitmap(IDB_README_PRESSED);
-    g_bmQuitNormal.LoadBitmap(IDB_EXIT_NORMAL);
-    g_bmQuitHover.LoadBitmap(IDB_EXIT_HOVER);
-    g_bmQuitPressed.LoadBitmap(IDB_EXIT_PRESSED);
-
-    CRect rcClient;
-    GetClientRect(&rcClient);
 
     // What the install and read-me pictures do when released: the program's two other screens.
     SetHoverActionHandlers(&ShowComponentChooser, &OpenReadme);
@@ -111,23 +133,55 @@ BOOL CLaunchDialog::OnInitDialog() {
     m_btnInstall.SetAccessibleShortcut("I");
     m_btnReadme.SetAccessibleShortcut("L");
     m_btnQuit.SetAccessibleShortcut("E");
-    m_btnInstall.SetNormalBitmap(g_bmInstallNormal);
-    m_btnInstall.SetHoverBitmap(g_bmInstallHover);
-    m_btnInstall.SetPressedBitmap(g_bmInstallPressed);
     m_btnInstall.SetAction(actionShowChooser);
     m_btnInstall.SetSiblings(&m_btnQuit, &m_btnReadme);
 
-    m_btnReadme.SetNormalBitmap(g_bmReadmeNormal);
-    m_btnReadme.SetHoverBitmap(g_bmReadmeHover);
-    m_btnReadme.SetPressedBitmap(g_bmReadmePressed);
     m_btnReadme.SetAction(actionOpenReadme);
     m_btnReadme.SetSiblings(&m_btnQuit, &m_btnInstall);
 
-    m_btnQuit.SetNormalBitmap(g_bmQuitNormal);
-    m_btnQuit.SetHoverBitmap(g_bmQuitHover);
-    m_btnQuit.SetPressedBitmap(g_bmQuitPressed);
     m_btnQuit.SetAction(actionQuit);
     m_btnQuit.SetSiblings(&m_btnReadme, &m_btnInstall);
+
+    const UINT nDpi = fw::GetWindowDpi(m_hWnd);
+    LayOut(nDpi, nDpi != fw::kDefaultDpi);
+    CenterWindow();
+    return TRUE;
+}
+
+void CLaunchDialog::LayOut(UINT nDpi, BOOL bShowFaces) {
+    SetBitmap(BackgroundForDpi(nDpi), BackgroundStretch);
+    const CSize size(fw::ScaleForDpi(m_sizeBase.cx, nDpi), fw::ScaleForDpi(m_sizeBase.cy, nDpi));
+    SetWindowPos(&wndTop, 0, 0, size.cx, size.cy, SWP_NOMOVE);
+
+    struct Faces {
+        CHoverBitmapButton& button;
+        CBitmap& normal;
+        UINT nNormal;
+        CBitmap& hover;
+        UINT nHover;
+        CBitmap& pressed;
+        UINT nPressed;
+    } faces[] = {
+        {m_btnInstall, g_bmInstallNormal, IDB_INSTALL_NORMAL, g_bmInstallHover, IDB_INSTALL_HOVER,
+         g_bmInstallPressed, IDB_INSTALL_PRESSED},
+        {m_btnReadme, g_bmReadmeNormal, IDB_README_NORMAL, g_bmReadmeHover, IDB_README_HOVER,
+         g_bmReadmePressed, IDB_README_PRESSED},
+        {m_btnQuit, g_bmQuitNormal, IDB_EXIT_NORMAL, g_bmQuitHover, IDB_EXIT_HOVER, g_bmQuitPressed,
+         IDB_EXIT_PRESSED},
+    };
+    for (Faces& f : faces) {
+        // The static shows the old normal face until it is given the new one: load that last.
+        LoadBitmapForDpi(f.hover, f.nHover, nDpi);
+        LoadBitmapForDpi(f.pressed, f.nPressed, nDpi);
+        CBitmap previous;
+        previous.Attach(f.normal.Detach());
+        LoadBitmapForDpi(f.normal, f.nNormal, nDpi);
+        f.button.SetNormalBitmap(f.normal);
+        f.button.SetHoverBitmap(f.hover);
+        f.button.SetPressedBitmap(f.pressed);
+        if (bShowFaces && f.button.m_hWnd)
+            f.button.SendMessage(STM_SETIMAGE, IMAGE_BITMAP, LPARAM(HBITMAP(f.normal)));
+    }
 
     for (const ButtonPlace& place : kButtonPlaces) {
         CWnd button = GetDlgItem(place.nID);
@@ -135,11 +189,19 @@ BOOL CLaunchDialog::OnInitDialog() {
             continue;
         CRect rc;
         button.GetWindowRect(&rc);
-        button.MoveWindow(rcClient.Width() - kButtonInsetFromRight, place.nTop, rc.Width(), rc.Height(),
-                          TRUE);
+        button.MoveWindow(fw::ScaleForDpi(m_sizeBase.cx - kButtonInsetFromRight, nDpi),
+                          fw::ScaleForDpi(place.nTop, nDpi), rc.Width(), rc.Height(), TRUE);
     }
-    CenterWindow();
-    return TRUE;
+}
+
+LRESULT CLaunchDialog::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+    const RECT* pSuggested = reinterpret_cast<const RECT*>(lParam);
+    LayOut(LOWORD(wParam), TRUE);
+    if (pSuggested)
+        SetWindowPos(nullptr, pSuggested->left, pSuggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Invalidate(TRUE);
+    return 0;
 }
 
 void CLaunchDialog::OnPaint() {

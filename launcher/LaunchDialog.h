@@ -19,6 +19,11 @@ protected:
     void OnDestroy();
     void OnPaint();
     HCURSOR OnQueryDragIcon();
+    // Moved to a monitor of another density: the suggested place, the pictures and the layout again.
+    LRESULT OnDpiChanged(WPARAM wParam, LPARAM lParam);
+    // The background, the faces and the pictures' places at the density (pixels per inch): at 96 the
+    // pictures as they are, at 192 the 2x set, elsewhere the nearer larger set drawn at the size.
+    void LayOut(UINT nDpi, BOOL bShowFaces);
     void OnMenuInstall();
     void OnMenuReadme();
     void OnMenuExit();
@@ -26,7 +31,8 @@ protected:
     CHoverBitmapButton m_btnReadme;
     CHoverBitmapButton m_btnQuit;
     CHoverBitmapButton m_btnInstall;
-    HICON m_hIcon; // icon 128, shared by the module: never destroyed
+    HICON m_hIcon;    // icon 128, shared by the module: never destroyed
+    CSize m_sizeBase; // the window's size at 96 pixels per inch: the background's, or the template's
 
     DECLARE_MESSAGE_MAP()
 };

@@ -33,6 +33,9 @@
 #define IDB_INSTALL_NORMAL 143
 #define IDB_README_NORMAL 144
 #define IDB_EXIT_NORMAL 145
+// The background and the faces drawn at twice the size (the art folder's optional 2x set): each under
+// its 1x id plus IDB_2X_OFFSET. A build whose art has no 2x set has none of them.
+#define IDB_2X_OFFSET 1000
 
 // Controls of the launcher (template 102)
 #define IDC_LAUNCH_INSTALL 1000

@@ -159,8 +159,20 @@ STRINGS = {
 
 BI_RGB, BI_RLE8 = 0, 1
 FACE = (165, 45, BI_RGB, 168 * 45)
+FACE_2X = (330, 90, BI_RGB, 332 * 90)
 BITMAPS = {  # width, height, compression, bytes of pixels
     140: (440, 440, BI_RGB, 440 * 440),
+    # The 2x set, each under its 1x id plus 1000.
+    1140: (880, 880, BI_RGB, 880 * 880),
+    1143: FACE_2X,
+    1132: FACE_2X,
+    1133: FACE_2X,
+    1144: FACE_2X,
+    1131: FACE_2X,
+    1134: FACE_2X,
+    1145: FACE_2X,
+    1141: FACE_2X,
+    1135: FACE_2X,
     143: FACE,
     132: FACE,
     133: FACE,
@@ -172,7 +184,7 @@ BITMAPS = {  # width, height, compression, bytes of pixels
     135: FACE,
     129: (19, 39, BI_RLE8, 358),
 }
-SHARED_TABLES = [(144, 143), (145, 140)]
+SHARED_TABLES = [(144, 143), (145, 140), (1144, 1143), (1145, 1140)]
 
 # Images of each group as (width, height, bits per pixel); 128 must be the first group. The 32-pixel images
 # come first: they are what loads when no size is asked for. The others serve displays of more than 96
@@ -237,6 +249,8 @@ LATE_DPI_FUNCTIONS = {
     "GetWindowDpiAwarenessContext",
     "LogicalToPhysicalPointForPerMonitorDPI",
     "PhysicalToLogicalPointForPerMonitorDPI",
+    "SetDialogControlDpiChangeBehavior",
+    "SetDialogDpiChangeBehavior",
     "SetProcessDpiAwareness",
     "SetProcessDpiAwarenessContext",
     "SetThreadDpiAwarenessContext",
@@ -652,6 +666,17 @@ class Checker:
                 "manifest",
                 "must ask for level asInvoker without uiAccess, found %s"
                 % [(e.get("level"), e.get("uiAccess")) for e in levels],
+            )
+        awareness = {
+            e.tag.split("}")[-1]: (e.text or "").strip()
+            for e in root.iter()
+            if e.tag.endswith("}dpiAware") or e.tag.endswith("}dpiAwareness")
+        }
+        if awareness != {"dpiAware": "true/pm", "dpiAwareness": "PerMonitorV2, PerMonitor"}:
+            self.fail(
+                "manifest",
+                "must declare per-monitor v2 DPI awareness with the older per-monitor one as fallback, "
+                "found %s" % awareness,
             )
         listed = {e.get("Id", "").lower() for e in root.iter() if e.tag.endswith("}supportedOS")}
         for guid, name in SUPPORTED_OS.items():
