@@ -18,7 +18,8 @@
 #   add_e2e_test(NAME n COMMAND script args... [TIMEOUT s] [ENVIRONMENT k=v...])
 #       runs a Linux-side script as test n${WINE_TEST_SUFFIX} with the session's environment: WINE,
 #       WINEPREFIX, DISPLAY, PALETTE_DISPLAY, SETUP_EXE, DEMO_CD, STANDIN_LOG, E2E_WORK_DIR,
-#       E2E_ARTIFACTS.
+#       E2E_ARTIFACTS, and WINE_SESSION_SCRIPT and WINE_SESSION_STATE (for "dpi", which starts the
+#       session's Wine again at another display scale).
 
 set(WINE_TESTING OFF)
 set(WINE_TEST_SUFFIX "")
@@ -160,5 +161,7 @@ function(add_e2e_test)
         E2E_WORK_DIR=${_work}
         STANDIN_LOG=${_work}/standin.log
         E2E_ARTIFACTS=${E2E_ARTIFACTS_DIR}
+        WINE_SESSION_SCRIPT=${WINE_SESSION_SCRIPT}
+        WINE_SESSION_STATE=${WINE_TEST_SESSION}
         ${E_ENVIRONMENT})
 endfunction()

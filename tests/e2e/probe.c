@@ -183,7 +183,19 @@ static int print_accessible(HWND hwnd) {
     return 0;
 }
 
+/* Window places and sizes in the screen's own pixels at every display scale: a probe without a DPI
+ * declaration would be handed other windows' rectangles scaled down to 96 pixels per inch. */
+static void become_dpi_aware(void) {
+    typedef BOOL(WINAPI * SetContextFn)(HANDLE);
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    SetContextFn set_context = (SetContextFn)(void*)GetProcAddress(user32, "SetProcessDpiAwarenessContext");
+    /* DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 */
+    if (!set_context || !set_context((HANDLE)(INT_PTR)-4))
+        SetProcessDPIAware();
+}
+
 int main(int argc, char** argv) {
+    become_dpi_aware();
     if (argc >= 2 && strcmp(argv[1], "windows") == 0) {
         struct Filter filter = {NULL, NULL, 0};
         for (int i = 2; i < argc; i += 2) {

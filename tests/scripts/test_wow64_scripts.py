@@ -257,5 +257,49 @@ class Prefix(unittest.TestCase):
                     self.assertEqual(f.read().strip(), owner)
 
 
+class Density(unittest.TestCase):
+    """wine-session.sh dpi STATE_DIR DPI: what it refuses, and a density the session already has."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="wine-dpi-test-")
+        self.state = os.path.join(self.tmp.name, "state")
+        self.log = os.path.join(self.tmp.name, "calls.log")
+        os.makedirs(self.state)
+        files = {"session.env": "DISPLAY=:7\nMAIN_DISPLAY=:7\nPALETTE_DISPLAY=:8\n",
+                 "prefix": os.path.join(self.tmp.name, "prefix") + "\n", "dpi": "96\n"}
+        for name in ("wine", "wineserver"):
+            stub = os.path.join(self.tmp.name, name)
+            with open(stub, "w") as f:
+                f.write(STUB.format(log=self.log))
+            os.chmod(stub, 0o755)
+            files[name] = stub + "\n"
+        for name, text in files.items():
+            with open(os.path.join(self.state, name), "w") as f:
+                f.write(text)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_bad_densities_and_a_missing_session_are_refused_and_touch_nothing(self):
+        cases = [("below 96", "95"), ("above 480", "481"), ("not a number", "1x0"), ("a leading zero", "096"),
+                 ("empty", "")]
+        for name, dpi in cases:
+            with self.subTest(name):
+                code, out = run([SESSION_SCRIPT, "dpi", self.state, dpi])
+                self.assertNotEqual(code, 0, out)
+                self.assertIn("not a density", out)
+        os.remove(os.path.join(self.state, "session.env"))
+        code, out = run([SESSION_SCRIPT, "dpi", self.state, "144"])
+        self.assertNotEqual(code, 0, out)
+        self.assertIn("no session runs", out)
+        self.assertFalse(os.path.exists(self.log), "no Wine program was run")
+
+    def test_the_density_the_session_has_changes_nothing_and_names_its_display(self):
+        code, out = run([SESSION_SCRIPT, "dpi", self.state, "96"])
+        self.assertEqual(code, 0, out)
+        self.assertEqual(out.strip().splitlines()[-1], ":7")
+        self.assertFalse(os.path.exists(self.log), "Wine was not started again")
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], *sys.argv[1:]])
