@@ -1,8 +1,13 @@
 #include "controls/IconButton.h"
 #include "controls/MemoryDC.h"
 #include "framework/Accessible.h"
+#include "framework/Dpi.h"
 
 namespace {
+// The icon's distance from the left edge, the gap between icon and caption, and the focus frame's
+// distance from the edge: pixels at 96 per inch, scaled with the density.
+constexpr int kInset = 3;
+
 // One polyline of a border: a move to the first point and lines to the other two, each line
 // including its start and excluding its end, with a one-pixel pen of a system colour.
 void DrawBorderLine(CDC* pDC, int nSysColor, POINT from, POINT corner, POINT to) {
@@ -280,7 +285,8 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
 
     if (bFocus && (!m_bFlat || m_bFlatFocus)) {
         CRect rcFocus = rc;
-        rcFocus.DeflateRect(3, 3);
+        const int nInset = fw::ScaleForWindow(m_hWnd, kInset);
+        rcFocus.DeflateRect(nInset, nInset);
         dc.DrawFocusRect(&rcFocus);
     }
 }
@@ -292,8 +298,9 @@ void CIconButton::DrawButtonIcon(CDC* pDC, const CString& strCaption, const CRec
     switch (m_nIconAlign) {
     case alignLeft:
         if (bHasCaption) {
-            rcIcon.left = rcItem.left + 3;
-            rcCaption.left += m_cxIcon + 3;
+            const int nInset = fw::ScaleForWindow(m_hWnd, kInset);
+            rcIcon.left = rcItem.left + nInset;
+            rcCaption.left += m_cxIcon + nInset;
         } else {
             rcIcon.left += (rcIcon.right - m_cxIcon - rcIcon.left) / 2;
         }

@@ -1,6 +1,9 @@
 #include "framework/Dialog.h"
 #include "framework/App.h"
+#include "framework/DialogTemplate.h"
 #include "framework/Module.h"
+#include <cstdlib>
+#include <memory>
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
     if (rControl.m_hWnd)
@@ -53,6 +56,22 @@ INT_PTR CDialog::DoModal() {
     auto* pTemplate = static_cast<LPCDLGTEMPLATEA>(hTemplate ? ::LockResource(hTemplate) : nullptr);
     if (!pTemplate || m_hWnd)
         return -1;
+    // The template with another face, where one is asked for and the template names a font; the
+    // system copies what it needs while it makes the dialog.
+    struct FreeBlock {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, FreeBlock> withFace;
+    if (m_pszTemplateFace) {
+        const auto* pBytes = reinterpret_cast<const unsigned char*>(pTemplate);
+        const size_t nSize = ::SizeofResource(hInst, hRes);
+        const size_t nCopy = fw::DialogTemplateWithFace(pBytes, nSize, m_pszTemplateFace, nullptr, 0);
+        if (nCopy)
+            withFace.reset(static_cast<unsigned char*>(std::malloc(nCopy)));
+        if (withFace &&
+            fw::DialogTemplateWithFace(pBytes, nSize, m_pszTemplateFace, withFace.get(), nCopy) == nCopy)
+            pTemplate = reinterpret_cast<LPCDLGTEMPLATEA>(withFace.get());
+    }
 
     HWND hOwner = FindOwnerForModal();
     bool bEnabledOwner = false;

@@ -40,6 +40,9 @@ protected:
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
+    // When set: DoModal makes the dialog from a copy of its template with this font face in place of
+    // the template's own (the point size kept), e.g. a scalable face at a high density. A literal.
+    const char16_t* m_pszTemplateFace = nullptr;
 
     DECLARE_MESSAGE_MAP()
 

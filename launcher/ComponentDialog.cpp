@@ -63,9 +63,17 @@ ON_BN_CLICKED(IDC_COMP_COMPANIONLINK, OnInstallCompanionLink)
 ON_BN_CLICKED(IDC_COMP_CONVERT, OnConvertDatabase)
 ON_BN_CLICKED(IDC_COMP_OSUPDATE, OnUpdateOs)
 ON_WM_TIMER()
+ON_MESSAGE(WM_DPICHANGED, OnDpiChanged)
 END_MESSAGE_MAP()
 
-CComponentDialog::CComponentDialog(CWnd* pParent) : CDialog(IDD_COMPONENTS, pParent) {}
+CComponentDialog::CComponentDialog(CWnd* pParent) : CDialog(IDD_COMPONENTS, pParent) {
+    // Above 96 pixels per inch the template's bitmap face exists only at a few fixed sizes (or is
+    // enlarged, blurred); the dialog face the system maps to a scalable one keeps the text sharp and
+    // the layout, which is measured in the face's units, in proportion. At 96 the chooser is made
+    // from its template as it is.
+    if (fw::GetWindowDpi(pParent ? pParent->m_hWnd : nullptr) != fw::kDefaultDpi)
+        m_pszTemplateFace = u"MS Shell Dlg";
+}
 
 CComponentDialog::~CComponentDialog() = default;
 
@@ -80,16 +88,27 @@ void CComponentDialog::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CComponentDialog::OnInitDialog() {
     CDialog::OnInitDialog();
-    // One icon serves for both states (0 as the normal icon), at the chooser's density.
-    const BYTE size = BYTE(fw::ScaleForWindow(m_hWnd, kIconSize));
+    LoadIcons(fw::GetWindowDpi(m_hWnd));
+    CenterWindow();
+    return TRUE;
+}
+
+void CComponentDialog::LoadIcons(UINT nDpi) {
+    // One icon serves for both states (0 as the normal icon).
+    const BYTE size = BYTE(fw::ScaleForDpi(kIconSize, nDpi));
     m_btnInstallDesktop.SetIcon(IDI_DESKTOP, 0, size, size);
     m_btnAcrobat.SetIcon(IDI_ACROBAT, 0, size, size);
     m_btnExit.SetIcon(IDI_EXIT, 0, size, size);
     m_btnCompanionLink.SetIcon(IDI_COMPANIONLINK, 0, size, size);
     m_btnOsUpdate.SetIcon(IDI_OSUPDATE, 0, size, size);
     m_btnConvert.SetIcon(IDI_CONVERT, 0, size, size);
-    CenterWindow();
-    return TRUE;
+}
+
+LRESULT CComponentDialog::OnDpiChanged(WPARAM wParam, LPARAM) {
+    const LRESULT result = Default();
+    LoadIcons(LOWORD(wParam));
+    Invalidate(TRUE);
+    return result;
 }
 
 void CComponentDialog::OnInstallDesktop() {

@@ -42,6 +42,11 @@ protected:
     void OnConvertDatabase();
     void OnUpdateOs();
     void OnTimer(UINT_PTR nIDEvent);
+    // Moved to a monitor of another density: the system's own rescaling of the dialog, then the
+    // icons again at round(32 x scale).
+    LRESULT OnDpiChanged(WPARAM wParam, LPARAM lParam);
+    // Every button's icon at the density (pixels per inch).
+    void LoadIcons(UINT nDpi);
 
     // The steps of the post-install sequence (PostInstallSequence.cpp), one per timer.
     void OnInstallerTimer();

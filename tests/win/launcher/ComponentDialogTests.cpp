@@ -38,6 +38,7 @@ public:
     }
     bool closeWasQueued = false;
     HWND owner = nullptr;
+    void UseTemplateFace(const char16_t* face) { m_pszTemplateFace = face; }
 
 protected:
     BOOL OnInitDialog() override {
@@ -220,6 +221,74 @@ TEST(ComponentChooser, EachButtonDrawsItsOwnIcon) {
         d.PostEnd();
     });
     EXPECT_EQ(dlg.DoModal(), kEndedByTest);
+}
+
+// What the button draws over a plain ground, and whether the icon's image of that size drawn at the
+// button's icon place (3 pixels from the left at the test's 96 pixels per inch, centred vertically)
+// changes any of it.
+std::string IconDifference(HWND hDlg, int id, int icon, int size) {
+    const HWND button = ::GetDlgItem(hDlg, id);
+    CRect rc;
+    ::GetClientRect(button, &rc);
+    test::Canvas drawn(rc.Width(), rc.Height(), RGB(1, 2, 3));
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_BUTTON;
+    dis.CtlID = UINT(id);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.hwndItem = button;
+    dis.hDC = drawn.dc();
+    dis.rcItem = rc;
+    ::SendMessageA(hDlg, WM_DRAWITEM, WPARAM(id), LPARAM(&dis));
+    const HICON hIcon = static_cast<HICON>(
+        ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(icon), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    if (!hIcon)
+        return "no icon";
+    test::Canvas overdrawn(rc.Width(), rc.Height(), RGB(0, 0, 0));
+    ::BitBlt(overdrawn.dc(), 0, 0, rc.Width(), rc.Height(), drawn.dc(), 0, 0, SRCCOPY);
+    ::DrawIconEx(overdrawn.dc(), 3, (rc.Height() - size) / 2, hIcon, size, size, 0, nullptr, DI_NORMAL);
+    ::DestroyIcon(hIcon);
+    return overdrawn.Diff(drawn);
+}
+
+TEST(ComponentChooser, AMoveToAnotherDensityDrawsTheIconsFromTheirImagesOfThatSize) {
+    test::DrainQueue();
+    struct Step {
+        UINT dpi;
+        int size;
+    } steps[] = {{144, 48}, {192, 64}, {96, 32}};
+    TestChooser dlg([&](TestChooser& d) {
+        EXPECT_EQ(IconDifference(d.m_hWnd, IDC_COMP_DESKTOP, IDI_DESKTOP, 32), "") << "at the start, at 96";
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.dpi);
+            RECT rc{};
+            ::GetWindowRect(d.m_hWnd, &rc);
+            d.SendMessage(WM_DPICHANGED, MAKEWPARAM(step.dpi, step.dpi), LPARAM(&rc));
+            EXPECT_EQ(IconDifference(d.m_hWnd, IDC_COMP_DESKTOP, IDI_DESKTOP, step.size), "");
+            EXPECT_EQ(IconDifference(d.m_hWnd, IDC_COMP_EXIT, IDI_EXIT, step.size), "");
+        }
+        d.PostEnd();
+    });
+    EXPECT_EQ(dlg.DoModal(), kEndedByTest);
+}
+
+TEST(ComponentChooser, IsMadeInTheTemplatesFaceUnlessAScalableOneIsAsked) {
+    test::DrainQueue();
+    struct Case {
+        const char16_t* face;
+        const char* expected;
+    } cases[] = {{nullptr, "MS Sans Serif"}, {u"Tahoma", "Tahoma"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        LOGFONTA font{};
+        TestChooser dlg([&](TestChooser& d) {
+            ::GetObjectA(reinterpret_cast<HGDIOBJ>(d.SendMessage(WM_GETFONT)), sizeof font, &font);
+            d.PostEnd();
+        });
+        dlg.UseTemplateFace(c.face);
+        EXPECT_EQ(dlg.DoModal(), kEndedByTest);
+        EXPECT_STREQ(font.lfFaceName, c.expected);
+        EXPECT_EQ(font.lfHeight, -11) << "8 points at 96 pixels per inch";
+    }
 }
 
 TEST(ComponentChooser, EachButtonStartsItsProgram) {
