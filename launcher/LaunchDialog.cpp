@@ -25,25 +25,49 @@ constexpr ButtonPlace kButtonPlaces[] = {
     {IDC_LAUNCH_QUIT, 336},
 };
 
+// The width and height a bitmap resource's header gives, read without making a GDI bitmap of it.
+BOOL BitmapResourceSize(UINT nID, CSize& size) {
+    const HINSTANCE hInst = AfxGetResourceHandle();
+    const HRSRC hRes = ::FindResourceA(hInst, MAKEINTRESOURCEA(nID), MAKEINTRESOURCEA(2)); // RT_BITMAP
+    const HGLOBAL hData = hRes ? ::LoadResource(hInst, hRes) : nullptr;
+    const auto* pData = static_cast<const BYTE*>(hData ? ::LockResource(hData) : nullptr);
+    const DWORD nSize = hRes ? ::SizeofResource(hInst, hRes) : 0;
+    if (!pData || nSize < sizeof(BITMAPCOREHEADER))
+        return FALSE;
+    DWORD nHeader;
+    ::memcpy(&nHeader, pData, sizeof nHeader);
+    if (nHeader == sizeof(BITMAPCOREHEADER)) {
+        BITMAPCOREHEADER core;
+        ::memcpy(&core, pData, sizeof core);
+        size = CSize(core.bcWidth, core.bcHeight);
+    } else if (nHeader >= sizeof(BITMAPINFOHEADER) && nSize >= sizeof(BITMAPINFOHEADER)) {
+        BITMAPINFOHEADER info;
+        ::memcpy(&info, pData, sizeof info);
+        size = CSize(info.biWidth, info.biHeight < 0 ? -info.biHeight : info.biHeight);
+    } else {
+        return FALSE;
+    }
+    return size.cx > 0 && size.cy > 0;
+}
+
 // The bitmap of a 1x resource at the density: as it is at 96 pixels per inch; the 2x set's at twice
-// the size; otherwise the 2x picture (or, in art without a 2x set, the 1x one) drawn at the size.
+// the size; otherwise the 2x picture (or, in art without a 2x set, the 1x one) drawn at the size. Only
+// the picture drawn from is made into a GDI bitmap: the sizes come from the resources' headers.
 BOOL LoadBitmapForDpi(CBitmap& bitmap, UINT nID, UINT nDpi) {
     bitmap.DeleteObject();
     if (nDpi == fw::kDefaultDpi)
         return bitmap.LoadBitmap(nID);
-    CBitmap base;
-    BITMAP bm{};
-    if (!base.LoadBitmap(nID) || !base.GetBitmap(&bm))
+    CSize base, twice;
+    if (!BitmapResourceSize(nID, base))
         return FALSE;
-    const CSize size(fw::ScaleForDpi(bm.bmWidth, nDpi), fw::ScaleForDpi(bm.bmHeight, nDpi));
-    CBitmap twice;
-    BITMAP bm2{};
-    if (nDpi > fw::kDefaultDpi && twice.LoadBitmap(nID + IDB_2X_OFFSET) && twice.GetBitmap(&bm2)) {
-        if (CSize(bm2.bmWidth, bm2.bmHeight) == size)
-            return bitmap.Attach(twice.Detach());
-        return bitmap.Attach(CreateScaledBitmap(twice, size.cx, size.cy));
-    }
-    return bitmap.Attach(CreateScaledBitmap(base, size.cx, size.cy));
+    const CSize size(fw::ScaleForDpi(base.cx, nDpi), fw::ScaleForDpi(base.cy, nDpi));
+    const bool bFromTwice = nDpi > fw::kDefaultDpi && BitmapResourceSize(nID + IDB_2X_OFFSET, twice);
+    CBitmap source;
+    if (!source.LoadBitmap(bFromTwice ? nID + IDB_2X_OFFSET : nID))
+        return FALSE;
+    if (bFromTwice && twice == size)
+        return bitmap.Attach(source.Detach());
+    return bitmap.Attach(CreateScaledBitmap(source, size.cx, size.cy));
 }
 
 // The resource that holds the background at the density: the 2x set's above 96 pixels per inch when
@@ -116,11 +140,9 @@ BOOL CLaunchDialog::OnInitDialog() {
     CRect rcWindow;
     GetWindowRect(&rcWindow);
     m_sizeBase = rcWindow.Size();
-    CBitmap background;
-    BITMAP bm{};
-    if (background.LoadBitmap(IDB_BACKGROUND) && background.GetBitmap(&bm) && bm.bmWidth > 0 &&
-        bm.bmHeight > 0)
-        m_sizeBase = CSize(bm.bmWidth, bm.bmHeight);
+    CSize background;
+    if (BitmapResourceSize(IDB_BACKGROUND, background))
+        m_sizeBase = background;
 
     SetWindowText("Setup");
 
