@@ -27,6 +27,16 @@ def wait_prompt(s: Session) -> Window:
         (w for w in s.windows(title=PROMPT_CAPTION) if w.visible), None))
 
 
+def wait_prompt_painted(s: Session, prompt: Window, text: tuple[int, int, int, int], label: str) -> None:
+    """The prompt painted where it stands, over the chooser and the launcher: its caption and its text;
+    a screenshot either way."""
+    try:
+        s.wait_until("the prompt painted", lambda: (lambda screen: caption_painted(screen, prompt)
+                                                    and text_painted(screen, text))(Screen()), timeout=10)
+    finally:
+        s.screenshot(label)
+
+
 def cancel_by_click(s: Session, prompt: Window) -> None:
     left, top, right, bottom = s.children(prompt.hwnd)[IDCANCEL].rect
     click((left + right) // 2, (top + bottom) // 2)
@@ -47,13 +57,7 @@ def prompt_then_cancel(cancel):
         children = s.children(prompt.hwnd)
         if MESSAGE_TEXT_ID not in children or children[MESSAGE_TEXT_ID].title != PROMPT_TEXT:
             raise AssertionError(f"the prompt shows {[w.title for w in children.values()]}, expected {PROMPT_TEXT!r}")
-        # Painted where it stands, over the chooser and the launcher: its caption and its text.
-        text = children[MESSAGE_TEXT_ID].rect
-        try:
-            s.wait_until("the prompt painted", lambda: (lambda screen: caption_painted(screen, prompt)
-                                                        and text_painted(screen, text))(Screen()), timeout=10)
-        finally:
-            s.screenshot("prompt")
+        wait_prompt_painted(s, prompt, children[MESSAGE_TEXT_ID].rect, "prompt")
 
         cancel(s, prompt)
         s.wait_until("the prompt gone", lambda: not [w for w in s.windows(title=PROMPT_CAPTION) if w.visible])

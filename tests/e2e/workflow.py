@@ -62,10 +62,15 @@ def wait_chooser(s: Session) -> Window:
     return s.wait_until("the chooser", lambda: next((w for w in s.windows(title=CHOOSER_TITLE) if w.visible), None))
 
 
-def read_icon(path: Path) -> tuple[int, int, list[list[Optional[tuple[int, int, int]]]]]:
-    """The first image of a 4-bit .ico as rows of RGB, top row first; None where its mask is set."""
+def read_icon(path: Path, size: Optional[int] = None) -> tuple[int, int, list[list[Optional[tuple[int, int, int]]]]]:
+    """An image of a 4-bit .ico (the first, or the one of that width) as rows of RGB, top row first;
+    None where its mask is set."""
     data = path.read_bytes()
-    size, offset = struct.unpack_from("<II", data, 6 + 8)
+    entries = [struct.unpack_from("<BBxxxxxxII", data, 6 + 16 * i) for i in range(struct.unpack_from("<H", data, 4)[0])]
+    chosen = [e for e in entries if size is None or (e[0] or 256) == size]
+    if not chosen:
+        raise AssertionError(f"{path} has no {size} x {size} image")
+    offset = chosen[0][3]
     width, height2, _, bits = struct.unpack_from("<iiHH", data, offset + 4)
     height = height2 // 2
     assert bits == 4, f"{path}: {bits} bits per pixel"
@@ -86,9 +91,10 @@ def read_icon(path: Path) -> tuple[int, int, list[list[Optional[tuple[int, int, 
     return width, height, rows
 
 
-def icon_shown(screen: Screen, area: tuple[int, int, int, int], icon: Path) -> bool:
-    """Whether the icon's opaque pixels show, all of them, at some place inside the area."""
-    width, height, rows = read_icon(icon)
+def icon_shown(screen: Screen, area: tuple[int, int, int, int], icon: Path, size: Optional[int] = None) -> bool:
+    """Whether the icon's opaque pixels (of its first image, or of the one of that size) show, all of
+    them, at some place inside the area."""
+    width, height, rows = read_icon(icon, size)
     opaque = [(x, y, rgb) for y, row in enumerate(rows) for x, rgb in enumerate(row) if rgb is not None]
     left, top, right, bottom = area
     return any(all(screen.rgb(ox + x, oy + y) == rgb for x, y, rgb in opaque)
