@@ -1,6 +1,7 @@
 /* The bare minimum the launcher is measured against: a plain Win32 program that shows a borderless
  * popup as large as the background picture, centred in the work area, and paints the launcher's
- * picture (background and the three normal faces) with StretchDIBits in WM_PAINT. It carries the same
+ * picture (background and the three normal faces) with StretchDIBits in WM_PAINT. Like the launcher it
+ * is per-monitor DPI aware; at 192 pixels per inch it shows the 2x set, twice as large. It carries the same
  * resources as Setup.exe, so both read as many bytes from the disc. Esc or WM_CLOSE ends it. */
 #include "bench/Scene.h"
 
@@ -32,7 +33,8 @@ static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow) {
     (void)hPrevInstance;
     (void)lpCmdLine;
-    if (!SceneLoad(hInstance, &g_scene))
+    /* Aware of the density as the launcher is, and drawn from the same set at 200 %. */
+    if (!SceneLoadAtScale(hInstance, SceneScreenScale(), &g_scene))
         return 2;
 
     WNDCLASSA wc = {0};

@@ -32,17 +32,38 @@ static BOOL LoadDib(HMODULE hModule, UINT id, struct SceneDib* dib) {
     return TRUE;
 }
 
-BOOL SceneLoad(HMODULE hModule, struct Scene* scene) {
+BOOL SceneLoadAtScale(HMODULE hModule, int scale, struct Scene* scene) {
     static const UINT kFaceIds[kSceneFaces] = {IDB_INSTALL_NORMAL, IDB_README_NORMAL, IDB_EXIT_NORMAL};
-    if (!LoadDib(hModule, IDB_BACKGROUND, &scene->background))
+    if (scale != 1 && scale != 2)
+        return FALSE;
+    const UINT offset = scale == 2 ? IDB_2X_OFFSET : 0;
+    if (!LoadDib(hModule, IDB_BACKGROUND + offset, &scene->background))
         return FALSE;
     for (int i = 0; i < kSceneFaces; i++) {
-        if (!LoadDib(hModule, kFaceIds[i], &scene->faces[i]))
+        if (!LoadDib(hModule, kFaceIds[i] + offset, &scene->faces[i]))
             return FALSE;
-        scene->facePos[i].x = scene->background.width - kFaceRightInset;
-        scene->facePos[i].y = kFirstFaceTop + i * kFaceSpacing;
+        scene->facePos[i].x = scene->background.width - kFaceRightInset * scale;
+        scene->facePos[i].y = (kFirstFaceTop + i * kFaceSpacing) * scale;
     }
     return TRUE;
+}
+
+BOOL SceneLoad(HMODULE hModule, struct Scene* scene) {
+    return SceneLoadAtScale(hModule, 1, scene);
+}
+
+int SceneScreenScale(void) {
+    typedef BOOL(WINAPI * SetContextFn)(HANDLE);
+    SetContextFn setContext =
+        (SetContextFn)(void*)GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDpiAwarenessContext");
+    /* DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 */
+    if (!setContext || !setContext((HANDLE)(INT_PTR)-4))
+        SetProcessDPIAware();
+    HDC screen = GetDC(NULL);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen)
+        ReleaseDC(NULL, screen);
+    return dpi == 96 ? 1 : dpi == 192 ? 2 : 0;
 }
 
 void SceneDrawDib(HDC hdc, const struct SceneDib* dib, int x, int y) {

@@ -29,6 +29,15 @@ struct Scene {
  * header does not describe an uncompressed picture that lies inside the resource. */
 BOOL SceneLoad(HMODULE hModule, struct Scene* scene);
 
+/* The same at a scale of 1 or 2: at 2 the 2x set's pictures (their 1x ids plus IDB_2X_OFFSET), the
+ * faces at twice their places. FALSE for another scale, or when the module has no such set. */
+BOOL SceneLoadAtScale(HMODULE hModule, int scale, struct Scene* scene);
+
+/* Makes the calling process per-monitor DPI aware (before it makes any window: the launcher declares
+ * the same in its manifest) and gives the scale the launcher draws its pictures at on this screen:
+ * 1 at 96 pixels per inch, 2 at 192, 0 at any other density, where no set is drawn as it is. */
+int SceneScreenScale(void);
+
 /* Draws one picture at (x, y), unscaled, into hdc. */
 void SceneDrawDib(HDC hdc, const struct SceneDib* dib, int x, int y);
 

@@ -10,7 +10,9 @@
  * working set, each with its ratio to the first program's, measured in the same run. A start whose window
  * never shows the complete picture (within 10 s) is reported, with the screen saved to
  * bench_start_failure.bmp, and left out of the figures. Exit status 1 when a program never shows it at
- * all, cannot be started or does not end when asked; 2 on bad usage. */
+ * all, cannot be started or does not end when asked; 2 on bad usage. The benchmark is DPI aware, as
+ * the programs are: at 192 pixels per inch the complete picture is the 2x set's, twice as large (any
+ * density but 96 and 192 is refused). */
 #include "bench/Scene.h"
 
 #include <psapi.h>
@@ -40,6 +42,8 @@ struct Program {
 };
 
 static LARGE_INTEGER g_frequency;
+/* The scale the programs draw their pictures at on this screen (SceneScreenScale). */
+static int g_scale = 1;
 
 static double MillisecondsSince(LARGE_INTEGER start) {
     LARGE_INTEGER now;
@@ -88,8 +92,9 @@ static void CanvasDestroy(struct Canvas* canvas) {
 /* The picture the program must show, drawn from its own resources into a 32-bit canvas. */
 static BOOL PrepareReference(struct Program* program) {
     program->resources = LoadLibraryExA(program->path, NULL, LOAD_LIBRARY_AS_DATAFILE);
-    if (!program->resources || !SceneLoad(program->resources, &program->scene)) {
-        fprintf(stderr, "bench_start: %s: no launcher pictures in its resources\n", program->path);
+    if (!program->resources || !SceneLoadAtScale(program->resources, g_scale, &program->scene)) {
+        fprintf(stderr, "bench_start: %s: no launcher pictures at scale %d in its resources\n", program->path,
+                g_scale);
         return FALSE;
     }
     program->width = program->scene.background.width;
@@ -341,6 +346,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     QueryPerformanceFrequency(&g_frequency);
+    /* The screen's own pixels: an unaware benchmark would read a scaled-down copy of the screen. */
+    g_scale = SceneScreenScale();
+    if (!g_scale) {
+        fprintf(stderr, "bench_start: the screen is neither at 96 nor at 192 pixels per inch\n");
+        return 1;
+    }
     const int rounds = atoi(argv[1]);
     const int count = argc - 2;
     static struct Program programs[kMaxPrograms];

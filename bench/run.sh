@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark of one or more Windows build trees under that tree's Wine and prints the figures.
 #
-#   bench/run.sh [--rounds N] [--repaints N] [--compare EXE] BUILD_TREE...
+#   bench/run.sh [--rounds N] [--repaints N] [--compare EXE] [--dpi 192] BUILD_TREE...
 #       e.g. bench/run.sh build/win64 build/win32
 #
 # For each tree (built first: cmake --build --preset win64): starts a Wine session of its own
@@ -11,7 +11,9 @@
 #     program, N rounds (default 15); with --compare, another build of Setup.exe (an older one, say)
 #     is started in the same rounds, so that the two are measured under the same conditions;
 #   - bench_repaint: N full repaints of the launcher against raw StretchDIBits (default 1000);
-#   - size.py: the executable's bytes beyond its resources, with the link map's origins.
+#   - size.py: the executable's bytes beyond its resources, with the link map's origins;
+#   - with --dpi 192: bench_start again with the session's Wine at 192 pixels per inch (200 %), where
+#     both programs show the 2x set at twice the size.
 # The session is always stopped at the end. Refuses a tree whose test session is running (ctest).
 set -euo pipefail
 
@@ -20,6 +22,7 @@ source_dir=$(dirname "$here")
 rounds=15
 repaints=1000
 compare=
+dpi=
 
 die() { echo "bench: $*" >&2; exit 1; }
 
@@ -28,11 +31,12 @@ while (($#)); do
     --rounds) (($# >= 2)) || die "--rounds needs a number"; rounds=$2; shift 2 ;;
     --repaints) (($# >= 2)) || die "--repaints needs a number"; repaints=$2; shift 2 ;;
     --compare) (($# >= 2)) && [[ -f $2 ]] || die "--compare needs an executable"; compare=$(realpath "$2"); shift 2 ;;
+    --dpi) (($# >= 2)) && [[ $2 == 192 ]] || die "--dpi takes 192 (the density of the 2x set)"; dpi=$2; shift 2 ;;
     -*) die "unknown option $1" ;;
     *) break ;;
     esac
 done
-(($#)) || die "usage: $0 [--rounds N] [--repaints N] [--compare EXE] BUILD_TREE..."
+(($#)) || die "usage: $0 [--rounds N] [--repaints N] [--compare EXE] [--dpi 192] BUILD_TREE..."
 
 # Z:\ names the Linux root in every Wine prefix.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -87,12 +91,17 @@ bench_tree() {
     if [[ -n $compare ]]; then
         /usr/bin/python3 "$here/size.py" "$compare"
     fi
+    if [[ -n $dpi ]]; then
+        "$source_dir/scripts/wine-session.sh" dpi "$WINE_TEST_SESSION" "$dpi" >/dev/null
+        echo "-- start to first frame, peak working set at $dpi pixels per inch: $rounds rounds"
+        (cd "$work" && "$WINE_ENV" "$WINE_PROGRAM" "$BENCH_START" "$rounds" "${programs[@]}")
+    fi
 
     "$source_dir/scripts/wine-session.sh" stop "$WINE_TEST_SESSION"
     trap - EXIT
 }
 
-echo "bench/run.sh --rounds $rounds --repaints $repaints${compare:+ --compare $compare} $*"
+echo "bench/run.sh --rounds $rounds --repaints $repaints${compare:+ --compare $compare}${dpi:+ --dpi $dpi} $*"
 echo "($(date -u +%Y-%m-%d), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg))"
 for tree in "$@"; do
     bench_tree "$tree"
