@@ -34,15 +34,24 @@ BOOL BitmapResourceSize(UINT nID, CSize& size) {
     const DWORD nSize = hRes ? ::SizeofResource(hInst, hRes) : 0;
     if (!pData || nSize < sizeof(BITMAPCOREHEADER))
         return FALSE;
+    // Only the header sizes GDI reads (core, info, info with masks, v4, v5), inside the resource, with
+    // one plane: a header that GDI would refuse gives no size either.
     DWORD nHeader;
     ::memcpy(&nHeader, pData, sizeof nHeader);
+    if (nHeader > nSize)
+        return FALSE;
     if (nHeader == sizeof(BITMAPCOREHEADER)) {
         BITMAPCOREHEADER core;
         ::memcpy(&core, pData, sizeof core);
+        if (core.bcPlanes != 1)
+            return FALSE;
         size = CSize(core.bcWidth, core.bcHeight);
-    } else if (nHeader >= sizeof(BITMAPINFOHEADER) && nSize >= sizeof(BITMAPINFOHEADER)) {
+    } else if (nHeader == sizeof(BITMAPINFOHEADER) || nHeader == 52 || nHeader == 56 ||
+               nHeader == sizeof(BITMAPV4HEADER) || nHeader == sizeof(BITMAPV5HEADER)) {
         BITMAPINFOHEADER info;
         ::memcpy(&info, pData, sizeof info);
+        if (info.biPlanes != 1 || info.biHeight == LONG(0x80000000))
+            return FALSE;
         size = CSize(info.biWidth, info.biHeight < 0 ? -info.biHeight : info.biHeight);
     } else {
         return FALSE;
@@ -140,9 +149,11 @@ BOOL CLaunchDialog::OnInitDialog() {
     CRect rcWindow;
     GetWindowRect(&rcWindow);
     m_sizeBase = rcWindow.Size();
-    CSize background;
-    if (BitmapResourceSize(IDB_BACKGROUND, background))
-        m_sizeBase = background;
+    CBitmap background;
+    BITMAP bm{};
+    if (background.LoadBitmap(IDB_BACKGROUND) && background.GetBitmap(&bm) && bm.bmWidth > 0 &&
+        bm.bmHeight > 0)
+        m_sizeBase = CSize(bm.bmWidth, bm.bmHeight);
 
     SetWindowText("Setup");
 
