@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""The launcher at a display scale: the session's Wine started again with LogPixels at 96, 120, 144
-or 192 pixels per inch (100, 125, 150 and 200 %), on a display as large as such displays are.
+"""The launcher at a display scale: the session's Wine started again with LogPixels at 96, 120, 144, 168,
+192 or 240 pixels per inch (100, 125, 150, 175, 200 and 250 %), on a display as large as such displays
+are.
 
 At each density: the window is round(440 x scale) pixels square; the background and the faces stand at
 their scaled places and show the art's own pictures at that scale (exactly where the art has a native
-set, 1x and 2x; within a stated tolerance where the 2x set is drawn down); a pointer just inside each
+set, 1x and 2x; within a stated tolerance where the 2x set is drawn down or up); a pointer just inside each
 picture's corner shows its hover face and one just outside does not; the chooser's buttons and icons
 grow with the scale and the chooser stays inside the launcher; the restart prompt appears, painted.
 
@@ -26,13 +27,14 @@ from workflow import CHOOSER_BUTTONS, CHOOSER_TITLE, DEMO_FILES, STANDIN_CLOSE_A
 SOURCE_ROOT = Path(__file__).resolve().parents[2]
 BASE_SIZE = 440
 DEFAULT_DPI = 96
-# The densities tested: the native sets (96, 192) and two that the 2x set is drawn down to.
-DENSITIES = (96, 120, 144, 192)
-# A face or background drawn down from the 2x set with GDI's halftone filter against the art drawn
-# natively at that scale: the mean difference per colour channel over the whole picture (0-255).
-# Measured under Wine 10: 2.0-2.2 for the background, 5.4-8.7 for the faces at 125 % and 150 %; the
-# wrong face (normal for hover) differs by 46 or more.
-DRAWN_DOWN_TOLERANCE = 12.0
+# The densities tested: the native sets (96, 192), three that the 2x set is drawn down to (125, 150 and
+# 175 %) and one it is drawn up to (250 %).
+DENSITIES = (96, 120, 144, 168, 192, 240)
+# A face or background drawn from the 2x set with GDI's halftone filter against the art drawn natively
+# at that scale: the mean difference per colour channel over the whole picture (0-255). Measured under
+# Wine 10 and Wine 8 alike: 1.6-2.2 for the background; for the faces 5.4-8.7 at 125 and 150 %,
+# 7.1-11.3 at 175 %, 4.0-6.2 at 250 %; the wrong face (normal for hover) differs by 46 or more.
+DRAWN_TOLERANCE = 15.0
 # How long a pointer rests on a spot before it moves a pixel and back (a move that reaches the window
 # before it takes input is lost).
 HOVER_NUDGE_S = 3.0
@@ -97,7 +99,7 @@ class Pictures:
             wrong = mismatches(screen, origin, self.folder / name, area)
             return not wrong, f"{len(wrong)} sampled points differ, e.g. {wrong[:2]}"
         mean = self.difference(screen, origin, name, area)
-        return mean <= DRAWN_DOWN_TOLERANCE, f"mean difference {mean:.1f} per channel (allowed {DRAWN_DOWN_TOLERANCE})"
+        return mean <= DRAWN_TOLERANCE, f"mean difference {mean:.1f} per channel (allowed {DRAWN_TOLERANCE})"
 
 
 class Launcher:
