@@ -1,7 +1,7 @@
 #include "launcher/ComponentDialog.h"
 #include "framework/Dpi.h"
-#include "launcher/LaunchRules.h"
 #include "framework/PathRules.h"
+#include "launcher/LaunchRules.h"
 #include "res/resource.h"
 
 namespace {

@@ -80,13 +80,11 @@ BOOL LoadBitmapForDpi(CBitmap& bitmap, UINT nID, UINT nDpi) {
 }
 
 // The resource that holds the background at the density: the 2x set's above 96 pixels per inch when
-// the art has one.
+// the art has one, by the same rule as the faces.
 UINT BackgroundForDpi(UINT nDpi) {
     const UINT nTwice = IDB_BACKGROUND + IDB_2X_OFFSET;
-    return nDpi > fw::kDefaultDpi &&
-                   ::FindResourceA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nTwice), MAKEINTRESOURCEA(2))
-               ? nTwice
-               : IDB_BACKGROUND;
+    CSize twice;
+    return nDpi > fw::kDefaultDpi && BitmapResourceSize(nTwice, twice) ? nTwice : IDB_BACKGROUND;
 }
 
 // A second start of the program finds this window by a property named after the executable.

@@ -211,7 +211,7 @@ cmd_dpi() {
     local state=$1 dpi=$2 current key value
     [[ $dpi =~ ^[1-9][0-9]{1,2}$ ]] && ((dpi >= DEFAULT_DPI && dpi <= 480)) ||
         die "dpi: $dpi is not a density from 96 to 480"
-    [[ -f $state/session.env && -f $state/prefix && -f $state/wine && -f $state/wineserver ]] ||
+    [[ -f $state/session.env && -f $state/prefix && -f $state/wine && -f $state/wineserver && -f $state/dpi ]] ||
         die "dpi: no session runs in $state"
     current=$(<"$state/dpi")
     local -A env=()
